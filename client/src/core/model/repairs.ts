@@ -1,0 +1,141 @@
+// Repairs of stored projects, run at load in the order of `repairProject`.
+// Each repair changes the record in place and is safe to run again.
+
+import {
+  CUSTOM_MAP_LABEL, DEFAULT_MAP_LABEL, DEFAULT_VOLUME_ID, LATER_SETTING_ROOT_IDS,
+  PRESET_MAP_HEIGHT, PRESET_MAP_URL, PRESET_MAP_WIDTH,
+  defaultMap, defaultSettingRoots, defaultVolumes, emptySkillTreeBody,
+} from './defaults';
+import { isChapterEntry } from './entries';
+import { ensureSyncCode, newEntityId } from './ids';
+import { summariseChangelogText } from './text';
+import type { ChangelogEntry, Character, Project, ProjectMap } from './types';
+
+type Rec = Record<string, unknown>;
+
+const isRecord = (v: unknown): v is Rec => typeof v === 'object' && v !== null && !Array.isArray(v);
+const nonEmptyString = (v: unknown): v is string => typeof v === 'string' && v !== '';
+const positiveNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v > 0;
+
+const LEGACY_MAP_FIELDS = [
+  'mapBaseUrl', 'mapWidth', 'mapHeight', 'mapImageData', 'mapImageScale', 'mapImageScaleLocked', 'customMaps',
+] as const;
+
+/** Older projects kept one map in top-level fields plus `customMaps`; turns them into `maps`. */
+export function migrateLegacyMaps(project: Project): void {
+  const legacy = project as Rec;
+  let maps = Array.isArray(project.maps) ? project.maps.filter(isRecord) as ProjectMap[] : [];
+  if (maps.length === 0) {
+    const main = defaultMap(DEFAULT_MAP_LABEL);
+    main.url = nonEmptyString(legacy.mapImageData) ? legacy.mapImageData
+      : nonEmptyString(legacy.mapBaseUrl) ? legacy.mapBaseUrl : PRESET_MAP_URL;
+    main.width = positiveNumber(legacy.mapWidth) ? legacy.mapWidth : PRESET_MAP_WIDTH;
+    main.height = positiveNumber(legacy.mapHeight) ? legacy.mapHeight : PRESET_MAP_HEIGHT;
+    if (typeof legacy.mapImageScale === 'number' && Number.isFinite(legacy.mapImageScale)) {
+      main.mapImageScale = legacy.mapImageScale;
+    }
+    if (legacy.mapImageScaleLocked) main.mapImageScaleLocked = true;
+    maps = [main];
+    for (const custom of Array.isArray(legacy.customMaps) ? legacy.customMaps : []) {
+      if (!isRecord(custom) || !nonEmptyString(custom.url)) continue;
+      maps.push({
+        id: nonEmptyString(custom.id) ? custom.id : newEntityId(),
+        label: nonEmptyString(custom.label) ? custom.label : CUSTOM_MAP_LABEL,
+        url: custom.url,
+        width: positiveNumber(custom.width) ? custom.width : PRESET_MAP_WIDTH,
+        height: positiveNumber(custom.height) ? custom.height : PRESET_MAP_HEIGHT,
+        viewScale: 1,
+        viewOffsetX: 0,
+        viewOffsetY: 0,
+      });
+    }
+    project.maps = maps;
+    project.currentMapId = maps[0].id;
+  } else if (!maps.some((m) => m.id === project.currentMapId)) {
+    project.currentMapId = maps[0].id;
+  }
+  const firstId = maps[0].id;
+  for (const location of Array.isArray(project.locations) ? project.locations : []) {
+    if (isRecord(location) && !location.mapId) location.mapId = firstId;
+  }
+  for (const field of LEGACY_MAP_FIELDS) delete legacy[field];
+}
+
+const CHANGELOG_MARK = '📌 归纳更新于';
+// A block starts after a blank line, or at the very start when the description began empty.
+const CHANGELOG_BLOCK = /(?:^|\n\n)📌 归纳更新于\s*/;
+const UNTITLED_HISTORY = '历史记录';
+
+/** Moves the induction blocks that older versions appended to a character's description into `changelog`; true when anything changed. */
+export function migrateCharacterChangelogs(project: Project): boolean {
+  let changed = false;
+  for (const character of Array.isArray(project.characters) ? project.characters : []) {
+    if (isRecord(character) && migrateOneChangelog(character as Character)) changed = true;
+  }
+  return changed;
+}
+
+function migrateOneChangelog(character: Character): boolean {
+  if (Array.isArray(character.changelog) && character.changelog.length > 0) return false;
+  const description = character.description;
+  if (typeof description !== 'string' || !description.includes(CHANGELOG_MARK)) {
+    if (Array.isArray(character.changelog)) return false;
+    character.changelog = [];
+    return true;
+  }
+  const [head, ...blocks] = description.split(CHANGELOG_BLOCK);
+  const entries: ChangelogEntry[] = [];
+  for (let i = blocks.length - 1; i >= 0; i -= 1) {
+    const block = blocks[i];
+    if (!block.trim()) continue;
+    const colon = block.indexOf('：');
+    const chapterTitle = colon < 0 ? UNTITLED_HISTORY : block.slice(0, colon).trim() || UNTITLED_HISTORY;
+    const body = colon < 0 ? block.trim() : block.slice(colon + 1).replace(/^[\r\n]+/, '').trim();
+    entries.push({ chapterId: '', chapterTitle, summary: summariseChangelogText(body), description: body });
+  }
+  const newDescription = head.trim();
+  const changed = newDescription !== description || !Array.isArray(character.changelog) || entries.length > 0;
+  character.description = newDescription;
+  character.changelog = entries;
+  return changed;
+}
+
+/** Default volumes for a project without any; every chapter without a volume goes to the body volume. */
+export function normaliseChapterVolumes(project: Project): void {
+  if (!Array.isArray(project.volumes) || project.volumes.length === 0) project.volumes = defaultVolumes();
+  for (const entry of Array.isArray(project.outlines) ? project.outlines : []) {
+    if (!isRecord(entry)) continue;
+    if (entry.volumeId === undefined) entry.volumeId = null;
+    if (isChapterEntry(entry) && (entry.volumeId === null || entry.volumeId === '')) entry.volumeId = DEFAULT_VOLUME_ID;
+  }
+}
+
+/** Gives the project an empty legacy `skillTree` when it has none with a node list. */
+export function ensureLegacySkillTree(project: Project): void {
+  const tree = project.skillTree as unknown;
+  if (!isRecord(tree) || !Array.isArray(tree.nodes)) project.skillTree = emptySkillTreeBody();
+}
+
+/** Adds the setting roots that later versions introduced, matched by id only; true when any was added. */
+export function ensureSettingRoots(project: Project): boolean {
+  if (!Array.isArray(project.settings)) return false;
+  const present = new Set(project.settings.map((entry) => (isRecord(entry) ? entry.id : undefined)));
+  let added = false;
+  for (const root of defaultSettingRoots()) {
+    if (!LATER_SETTING_ROOT_IDS.includes(root.id) || present.has(root.id)) continue;
+    project.settings.push(root);
+    added = true;
+  }
+  return added;
+}
+
+/** Runs every load-time repair in order; true when the list must be written back at once (a root or sync code was added). */
+export function repairProject(project: Project): boolean {
+  migrateLegacyMaps(project);
+  migrateCharacterChangelogs(project);
+  normaliseChapterVolumes(project);
+  ensureLegacySkillTree(project);
+  const rootsAdded = ensureSettingRoots(project);
+  const syncCodeAdded = ensureSyncCode(project);
+  return rootsAdded || syncCodeAdded;
+}

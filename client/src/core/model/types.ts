@@ -1,0 +1,169 @@
+// The project record and the story-bible records it holds.
+// Only the fields the model and store rely on are named here; the modules that own a
+// record add their own fields, which the index signatures carry through untouched.
+
+/** An entry of `outlines`: a manuscript chapter, an outline-board card, or both (older projects). */
+export interface OutlineItem {
+  id: string;
+  title?: string;
+  summary?: string;
+  content?: string;
+  order?: number;
+  parentId?: string | null;
+  columnId?: string | null;
+  /** true or absent: a chapter; false: an outline card only. */
+  novelOnly?: boolean;
+  /** "ai_extract" marks an entry made by chapter extraction, never a chapter. */
+  source?: string;
+  volumeId?: string | null;
+  [field: string]: unknown;
+}
+
+export interface OutlineColumn {
+  id: string;
+  title: string;
+  [field: string]: unknown;
+}
+
+export interface SettingEntry {
+  id: string;
+  title: string;
+  content: string;
+  /** null for a root entry. */
+  parentId: string | null;
+  /** 1-based among siblings. */
+  order: number;
+  emoji: string;
+  [field: string]: unknown;
+}
+
+export interface Volume {
+  id: string;
+  title: string;
+  /** 1-based. */
+  order: number;
+  collapsed: boolean;
+  [field: string]: unknown;
+}
+
+export interface ProjectMap {
+  id: string;
+  label: string;
+  /** Image URL or data URL. */
+  url: string;
+  width: number;
+  height: number;
+  viewScale: number;
+  viewOffsetX: number;
+  viewOffsetY: number;
+  mapImageScale?: number;
+  mapImageScaleLocked?: boolean;
+  [field: string]: unknown;
+}
+
+export interface Location {
+  id: string;
+  /** The map this place stands on. */
+  mapId?: string;
+  [field: string]: unknown;
+}
+
+export interface SkillNode {
+  id: string;
+  [field: string]: unknown;
+}
+
+export interface SkillEdge {
+  [field: string]: unknown;
+}
+
+/** The canvas part of a skill tree, shared by listed trees and the legacy single `skillTree`. */
+export interface SkillTreeBody {
+  schemaVersion: number;
+  nodes: SkillNode[];
+  edges: SkillEdge[];
+  viewScale: number;
+  viewOffsetX: number;
+  viewOffsetY: number;
+  layoutKind: string | null;
+  [field: string]: unknown;
+}
+
+export interface SkillTree extends SkillTreeBody {
+  id: string;
+  label: string;
+}
+
+export interface ChangelogEntry {
+  /** Empty when the entry is not tied to a chapter. */
+  chapterId: string;
+  chapterTitle: string;
+  summary: string;
+  description: string;
+  [field: string]: unknown;
+}
+
+export interface Character {
+  id: string;
+  description?: string;
+  /** Newest first. */
+  changelog?: ChangelogEntry[];
+  [field: string]: unknown;
+}
+
+export interface Relation {
+  id?: string;
+  sourceId: string;
+  targetId: string;
+  label: string;
+  [field: string]: unknown;
+}
+
+/** Placement of a cover image in its 220 × 260 reference frame. */
+export interface CoverTransform {
+  scale: number;
+  dx: number;
+  dy: number;
+  refW: number;
+  refH: number;
+}
+
+/** One novel with everything the writer made for it; stored, exported and synced as one JSON object. */
+export interface Project {
+  id: string;
+  syncCode: string;
+  name: string;
+  /** Data URL, or the empty string for no cover. */
+  coverImage: string;
+  coverTransform: CoverTransform | null;
+  /** ISO 8601 UTC with milliseconds. */
+  createdAt: string;
+  modifiedAt: string;
+  outlines: OutlineItem[];
+  columns: OutlineColumn[];
+  settings: SettingEntry[];
+  locations: Location[];
+  mapCoordOriginCenter: boolean;
+  maps: ProjectMap[];
+  currentMapId: string;
+  characters: Character[];
+  relations: Relation[];
+  skillTrees: SkillTree[];
+  currentSkillTreeId: string;
+  volumes: Volume[];
+  /** The assistant's per-project state, created on first use. */
+  xiaoqi?: Record<string, unknown>;
+  mapCoordScale?: { enabled: boolean; worldPerUnit: number; unitLabel: string; [field: string]: unknown };
+  /** Legacy single skill tree. */
+  skillTree?: SkillTreeBody;
+  [field: string]: unknown;
+}
+
+/** The list fields of a project, in the order the collection accessors name them. */
+export type ProjectListField =
+  | 'outlines' | 'columns' | 'settings' | 'locations' | 'maps'
+  | 'characters' | 'relations' | 'skillTrees' | 'volumes';
+
+export const PROJECT_LIST_FIELDS: readonly ProjectListField[] = [
+  'outlines', 'columns', 'settings', 'locations', 'maps', 'characters', 'relations', 'skillTrees', 'volumes',
+];

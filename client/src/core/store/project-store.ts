@@ -1,0 +1,537 @@
+// ProjectStore: the list of all projects of this installation and the open one.
+//
+// Every operation works synchronously on memory. Saving serialises the whole list and
+// hands the text to an ordered, coalescing writer that persists it in IndexedDB (key
+// `vellam_projects_v2`, same JSON as ever), or in localStorage where IndexedDB cannot be
+// opened. A failed write keeps memory as it is, tells `onSaveError` listeners in Chinese,
+// and the next save writes again. Text that cannot be read as it was is kept in a backup
+// record, written in the same transaction as the first list that replaces it.
+// Other windows hear of each committed write and reload (see ChangeFeed), telling their
+// `onExternalChange` listeners which projects changed.
+
+import {
+  checkProjectShape, createProject, readProjectList, repairProject,
+  type Character, type Location, type OutlineColumn, type OutlineItem, type Project,
+  type ProjectListField, type ProjectMap, type Relation, type SettingEntry, type Volume,
+} from '../model';
+import type { KvBackend } from './backend';
+import { ChangeFeed } from './change-feed';
+import { projectsDiffer } from './diff';
+import { IndexedDbBackend } from './idb-backend';
+import {
+  CHANNEL_NAME, DB_NAME, LAST_PROJECT_KEY, LEGACY_BACKUP_PREFIX, PROJECTS_KEY, UNREADABLE_BACKUP_PREFIX, backupKey,
+} from './keys';
+import { LocalStorageBackend } from './local-backend';
+import { saveErrorMessage } from './messages';
+import { LatestValueWriter } from './write-queue';
+
+export interface ProjectStoreOptions {
+  /** IndexedDB database name (tests use their own). */
+  dbName?: string;
+  /** A ready backend; skips opening IndexedDB and the localStorage migration. */
+  backend?: KvBackend;
+  /** IndexedDB factory; null means "not available". Defaults to the page's. */
+  indexedDB?: IDBFactory | null;
+  /** localStorage; null means "not available". Defaults to the page's. */
+  localStorage?: Storage | null;
+  channelName?: string;
+  /** Where `storage` and `pagehide` events arrive; defaults to the window. */
+  windowEvents?: EventTarget | null;
+  /** The load-time repair; defaults to `repairProject`. */
+  repair?: (project: Project) => boolean;
+  windowId?: string;
+  /** Diagnostics (repairs that failed, migration problems); defaults to console.warn. */
+  log?: (message: string, detail?: unknown) => void;
+}
+
+/** What an `onExternalChange` listener learns about the open project when another window changed it. */
+export interface ExternalChange {
+  /** Id of the open project when it is among the changed ids, else null. */
+  readonly currentId: string | null;
+  /** The record from storage that now stands in the list for the open project; null when it was deleted elsewhere. */
+  readonly incoming: Project | null;
+  /** The in-memory record it replaced. */
+  readonly previous: Project | null;
+  /** Put `previous` back in the list instead of `incoming` (call touchProject afterwards to store it). */
+  keepPrevious(): void;
+}
+
+export type ExternalChangeListener = (changedIds: string[], change: ExternalChange) => void;
+
+type StoredValue = { raw: unknown };
+type Loaded = { projects: Project[]; unreadable: boolean; writeBack: boolean };
+
+const NO_STORAGE: KvBackend = {
+  kind: 'localstorage',
+  read: async () => undefined,
+  write: async () => { throw new DOMException('no local storage', 'NotSupportedError'); },
+  close: () => {},
+};
+
+function pageLocalStorage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null; // access itself throws where storage is disabled
+  }
+}
+
+function isNewer(a: string, b: string): boolean {
+  const ta = Date.parse(a);
+  const tb = Date.parse(b);
+  return Number.isFinite(ta) && Number.isFinite(tb) && ta > tb;
+}
+
+function randomWindowId(): string {
+  return Math.random().toString(36).slice(2, 10).padEnd(8, '0');
+}
+
+export class ProjectStore {
+  projects: Project[] = [];
+  currentProjectId: string | null = null;
+
+  readonly createProject = createProject;
+
+  private readonly options: ProjectStoreOptions;
+  private readonly windowId: string;
+  private readonly repair: (project: Project) => boolean;
+  private readonly log: (message: string, detail?: unknown) => void;
+  private readonly writer: LatestValueWriter<string>;
+  private backend: KvBackend | null = null;
+  private ready: Promise<void> | null = null;
+  private initialised = false;
+  private feed: ChangeFeed | null = null;
+  /** The stored value read by init or the latest reload, until loadProjects takes it. */
+  private stored: StoredValue | null = null;
+  private loaded = false;
+  private pendingBackup: { key: string; value: unknown } | null = null;
+  private lastWriteFailed = false;
+  private reloadTail: Promise<unknown> = Promise.resolve();
+  private reloadScheduled = false;
+  private readonly changeListeners = new Set<() => void>();
+  private readonly saveErrorListeners = new Set<(message: string) => void>();
+  private readonly externalListeners = new Set<ExternalChangeListener>();
+  private readonly onPageHide = (): void => this.writer.expedite();
+
+  constructor(options: ProjectStoreOptions = {}) {
+    this.options = options;
+    this.windowId = options.windowId ?? randomWindowId();
+    this.repair = options.repair ?? repairProject;
+    this.log = options.log ?? ((message, detail) => console.warn(`[store] ${message}`, detail ?? ''));
+    this.writer = new LatestValueWriter<string>((text) => this.commit(text), {
+      committed: () => this.afterCommit(),
+      failed: (error) => this.afterFailure(error),
+    });
+  }
+
+  // ---- start-up -------------------------------------------------------------------------
+
+  /** Opens storage, moves a list left in localStorage into IndexedDB and reads the stored list. Call once; later calls share the first. */
+  init(): Promise<void> {
+    // A failed start (storage refused to open or read) may be tried again by calling init later.
+    this.ready ??= this.open().catch((error: unknown) => {
+      this.ready = null;
+      throw error;
+    });
+    return this.ready;
+  }
+
+  /** Takes the list read by init (or the latest reload before loading), checks and repairs every project. Writes back at once only when a repair requires it. */
+  loadProjects(): void {
+    if (!this.initialised) throw new Error('ProjectStore.init() must finish before loadProjects()');
+    if (!this.stored) {
+      if (!this.loaded) this.projects = [];
+      this.loaded = true;
+      return;
+    }
+    const { projects, writeBack } = this.readAndRepair(this.stored);
+    this.stored = null;
+    this.projects = projects;
+    this.loaded = true;
+    if (writeBack) this.saveProjects();
+  }
+
+  // ---- saving ---------------------------------------------------------------------------
+
+  /** Queues the whole list for writing. Stamps nothing. */
+  saveProjects(): void {
+    let text: string;
+    try {
+      text = JSON.stringify(this.projects);
+    } catch (error) {
+      this.afterFailure(error);
+      return;
+    }
+    this.writer.submit(text);
+  }
+
+  /** Stamps the open project as edited, saves, then tells the change listeners. Does nothing with no open project. */
+  touchProject(): void {
+    const project = this.currentProject();
+    if (!project) return;
+    project.modifiedAt = new Date().toISOString();
+    this.saveProjects();
+    for (const listener of [...this.changeListeners]) {
+      try {
+        listener();
+      } catch (error) {
+        this.log('项目变更监听器出错', error);
+      }
+    }
+  }
+
+  onProjectChange(listener: () => void): () => void {
+    this.changeListeners.add(listener);
+    return () => this.changeListeners.delete(listener);
+  }
+
+  onSaveError(listener: (message: string) => void): () => void {
+    this.saveErrorListeners.add(listener);
+    return () => this.saveErrorListeners.delete(listener);
+  }
+
+  /** Resolves when every queued write has been committed or has failed; after a failure it tries the newest list once more. */
+  async flush(): Promise<void> {
+    await this.writer.drained();
+    if (this.lastWriteFailed && this.loaded) {
+      this.saveProjects();
+      await this.writer.drained();
+    }
+  }
+
+  /** Writes queued and not yet durable. */
+  pendingWrites(): number {
+    return this.writer.count();
+  }
+
+  // ---- projects -------------------------------------------------------------------------
+
+  currentProject(): Project | null {
+    if (this.currentProjectId === null) return null;
+    return this.projects.find((p) => p.id === this.currentProjectId) ?? null;
+  }
+
+  /** Makes the project with this id current; an unknown id (or null) leaves no project open. */
+  setCurrentProject(id: string | null): void {
+    this.currentProjectId = id !== null && this.projects.some((p) => p.id === id) ? id : null;
+  }
+
+  addProject(project: Project): void {
+    this.projects.push(project);
+    this.saveProjects();
+  }
+
+  /** Removes the project and saves; closes it when it was open. False when no project has this id. */
+  removeProject(id: string): boolean {
+    const index = this.projects.findIndex((p) => p.id === id);
+    if (index < 0) return false;
+    this.projects.splice(index, 1);
+    if (this.currentProjectId === id) this.currentProjectId = null;
+    this.saveProjects();
+    return true;
+  }
+
+  lastProjectId(): string | null {
+    try {
+      return this.localStorage()?.getItem(LAST_PROJECT_KEY) || null;
+    } catch {
+      return null;
+    }
+  }
+
+  rememberLastProject(id: string | null): void {
+    try {
+      const storage = this.localStorage();
+      if (id) storage?.setItem(LAST_PROJECT_KEY, id);
+      else storage?.removeItem(LAST_PROJECT_KEY);
+    } catch (error) {
+      this.log('无法记录上次打开的项目', error);
+    }
+  }
+
+  // ---- maps of the open project -----------------------------------------------------------
+
+  /** The open project's current map id, set to its first map when it names none; null without a project or maps. */
+  resolveCurrentMapId(): string | null {
+    const project = this.currentProject();
+    const maps = project && Array.isArray(project.maps) ? project.maps : [];
+    if (!project || maps.length === 0) return null;
+    if (!maps.some((m) => m.id === project.currentMapId)) project.currentMapId = maps[0].id;
+    return project.currentMapId;
+  }
+
+  setCurrentMap(id: string): void {
+    const project = this.currentProject();
+    if (!project || !Array.isArray(project.maps) || !project.maps.some((m) => m.id === id)) return;
+    project.currentMapId = id;
+    this.touchProject();
+  }
+
+  currentMap(): ProjectMap | null {
+    const id = this.resolveCurrentMapId();
+    return id === null ? null : this.currentProject()?.maps.find((m) => m.id === id) ?? null;
+  }
+
+  // ---- collection accessors of the open project ------------------------------------------
+
+  get outlines(): OutlineItem[] { return this.list('outlines'); }
+  set outlines(value: OutlineItem[]) { this.assign('outlines', value); }
+  get columns(): OutlineColumn[] { return this.list('columns'); }
+  set columns(value: OutlineColumn[]) { this.assign('columns', value); }
+  get settings(): SettingEntry[] { return this.list('settings'); }
+  set settings(value: SettingEntry[]) { this.assign('settings', value); }
+  get locations(): Location[] { return this.list('locations'); }
+  set locations(value: Location[]) { this.assign('locations', value); }
+  get characters(): Character[] { return this.list('characters'); }
+  set characters(value: Character[]) { this.assign('characters', value); }
+  get relations(): Relation[] { return this.list('relations'); }
+  set relations(value: Relation[]) { this.assign('relations', value); }
+  get volumes(): Volume[] { return this.list('volumes'); }
+  set volumes(value: Volume[]) { this.assign('volumes', value); }
+
+  /** The open project's list (created when missing, so in-place changes stick); an empty list with no open project. */
+  private list<K extends ProjectListField>(field: K): Project[K] {
+    const project = this.currentProject();
+    if (!project) return [] as unknown as Project[K];
+    if (!Array.isArray(project[field])) project[field] = [] as unknown as Project[K];
+    return project[field];
+  }
+
+  private assign<K extends ProjectListField>(field: K, value: Project[K]): void {
+    const project = this.currentProject();
+    if (!project) return;
+    project[field] = value;
+    this.touchProject();
+  }
+
+  // ---- other windows --------------------------------------------------------------------
+
+  /** Listeners hear the ids of projects another window added, removed or changed, after the list in memory was updated. */
+  onExternalChange(listener: ExternalChangeListener): () => void {
+    this.externalListeners.add(listener);
+    return () => this.externalListeners.delete(listener);
+  }
+
+  /**
+   * Reads the stored list again (after this window's own writes are done), repairs it and takes
+   * over what other windows changed; returns the changed ids, which the listeners also get.
+   * A project whose in-memory copy is newer (later `modifiedAt`) stays and is written again.
+   */
+  reloadFromStorage(): Promise<string[]> {
+    const run = this.reloadTail.then(() => this.reload());
+    this.reloadTail = run.catch(() => undefined);
+    return run;
+  }
+
+  /** Stops listening to other windows and closes storage (tests; pages simply go away). */
+  dispose(): void {
+    this.feed?.close();
+    this.feed = null;
+    this.windowEvents()?.removeEventListener('pagehide', this.onPageHide);
+    this.backend?.close();
+  }
+
+  // ---- internals ------------------------------------------------------------------------
+
+  private localStorage(): Storage | null {
+    return this.options.localStorage === undefined ? pageLocalStorage() : this.options.localStorage;
+  }
+
+  private windowEvents(): EventTarget | null {
+    if (this.options.windowEvents !== undefined) return this.options.windowEvents;
+    return typeof window === 'undefined' ? null : window;
+  }
+
+  private async open(): Promise<void> {
+    const backend = this.options.backend ?? await this.openBackend();
+    this.backend = backend;
+    if (!this.options.backend && backend.kind === 'indexeddb') await this.migrateLocalStorage(backend);
+    this.stored = { raw: await backend.read(PROJECTS_KEY) };
+    this.feed = new ChangeFeed({
+      windowId: this.windowId,
+      channelName: this.options.channelName ?? CHANNEL_NAME,
+      storage: this.localStorage(),
+      events: this.windowEvents(),
+      onForeignRevision: () => this.scheduleReload(),
+    });
+    this.windowEvents()?.addEventListener('pagehide', this.onPageHide);
+    this.initialised = true;
+  }
+
+  private async openBackend(): Promise<KvBackend> {
+    const factory = this.options.indexedDB === undefined ? globalThis.indexedDB : this.options.indexedDB;
+    if (factory) {
+      try {
+        return await IndexedDbBackend.open(factory, this.options.dbName ?? DB_NAME);
+      } catch (error) {
+        this.log('IndexedDB 无法打开，改用 localStorage 保存项目', error);
+      }
+    }
+    const storage = this.localStorage();
+    return storage ? new LocalStorageBackend(storage) : NO_STORAGE;
+  }
+
+  /** A list that earlier versions kept in localStorage moves into the database; localStorage loses it only once the database has it. */
+  private async migrateLocalStorage(backend: KvBackend): Promise<void> {
+    const storage = this.localStorage();
+    let legacy: string | null;
+    try {
+      legacy = storage?.getItem(PROJECTS_KEY) ?? null;
+    } catch {
+      return;
+    }
+    if (legacy === null || !storage) return;
+    try {
+      const existing = await backend.read(PROJECTS_KEY);
+      if (existing === undefined) await backend.write({ put: [[PROJECTS_KEY, legacy]] });
+      else if (existing !== legacy) await backend.write({ put: [[backupKey(LEGACY_BACKUP_PREFIX), legacy]] });
+      storage.removeItem(PROJECTS_KEY);
+    } catch (error) {
+      this.log('项目列表迁移到 IndexedDB 失败，下次启动时重试', error);
+    }
+  }
+
+  /** Checks and repairs a stored value. A project whose repair throws is kept as it was stored. */
+  private readAndRepair(stored: StoredValue): Loaded {
+    const text = typeof stored.raw === 'string' ? stored.raw : stored.raw === undefined ? null : undefined;
+    if (text === undefined) {
+      this.keepAside(stored.raw);
+      this.log('存储的项目列表不是文本，已移入备份');
+      return { projects: [], unreadable: true, writeBack: false };
+    }
+    const reading = readProjectList(text);
+    if (reading.setAside) this.keepAside(text);
+    if (reading.problems.length > 0) this.log(reading.problems.join('；'));
+    let writeBack = reading.newIdentity;
+    let pristine: Project[] | null = null;
+    reading.projects.forEach((project, index) => {
+      try {
+        if (this.repair(project)) writeBack = true;
+      } catch (error) {
+        this.log(`项目「${String(project.name)}」修复失败，保持原样载入`, error);
+        pristine ??= readProjectList(text).projects;
+        reading.projects[index] = pristine[index] ?? checkProjectShape(project).project ?? project;
+      }
+    });
+    return { projects: reading.projects, unreadable: reading.unreadable, writeBack };
+  }
+
+  private keepAside(value: unknown): void {
+    this.pendingBackup ??= { key: backupKey(UNREADABLE_BACKUP_PREFIX), value };
+  }
+
+  private async commit(text: string): Promise<void> {
+    await this.init();
+    const backend = this.backend ?? NO_STORAGE;
+    const backup = this.pendingBackup;
+    await backend.write({ put: backup ? [[backup.key, backup.value], [PROJECTS_KEY, text]] : [[PROJECTS_KEY, text]] });
+    if (this.pendingBackup === backup) this.pendingBackup = null;
+  }
+
+  private afterCommit(): void {
+    this.lastWriteFailed = false;
+    this.feed?.announce();
+  }
+
+  private afterFailure(error: unknown): void {
+    this.lastWriteFailed = true;
+    this.log('保存项目失败', error);
+    const message = saveErrorMessage(error);
+    for (const listener of [...this.saveErrorListeners]) {
+      try {
+        listener(message);
+      } catch (listenerError) {
+        this.log('保存失败监听器出错', listenerError);
+      }
+    }
+  }
+
+  private scheduleReload(): void {
+    if (this.reloadScheduled) return;
+    this.reloadScheduled = true;
+    this.reloadTail.then(() => {
+      this.reloadScheduled = false;
+      return this.reloadFromStorage();
+    }).catch((error) => this.log('读取其他窗口的修改失败', error));
+  }
+
+  private async reload(): Promise<string[]> {
+    await this.init();
+    const backend = this.backend ?? NO_STORAGE;
+    // Read only after this window's own writes landed, so they are not mistaken for foreign changes.
+    let raw: unknown;
+    for (let attempt = 0; ; attempt += 1) {
+      await this.writer.drained();
+      raw = await backend.read(PROJECTS_KEY);
+      if (this.writer.count() === 0 || attempt >= 2) break;
+    }
+    if (!this.loaded) {
+      this.stored = { raw };
+      return [];
+    }
+    const incoming = this.readAndRepair({ raw });
+    // Never trade a good list in memory for an unreadable one; the next save replaces it (after its backup).
+    if (incoming.unreadable) return [];
+    return this.takeOver(incoming);
+  }
+
+  private takeOver(incoming: Loaded): string[] {
+    const mine = new Map(this.projects.map((p) => [p.id, p]));
+    const next: Project[] = [];
+    const changed: string[] = [];
+    let keptNewer = false;
+    for (const project of incoming.projects) {
+      const own = mine.get(project.id);
+      mine.delete(project.id);
+      if (!own) {
+        next.push(project);
+        changed.push(project.id);
+      } else if (!projectsDiffer(own, project)) {
+        next.push(own);
+      } else if (isNewer(own.modifiedAt, project.modifiedAt)) {
+        next.push(own);
+        keptNewer = true;
+      } else {
+        next.push(project);
+        changed.push(project.id);
+      }
+    }
+    for (const own of mine.values()) {
+      if (this.lastWriteFailed) {
+        // Our last save failed: this project may exist nowhere but here.
+        next.push(own);
+        keptNewer = true;
+      } else {
+        changed.push(own.id);
+      }
+    }
+    const previousCurrent = this.currentProject();
+    this.projects = next;
+    if (incoming.writeBack || keptNewer || this.writer.count() > 0) this.saveProjects();
+    if (changed.length > 0) this.notifyExternal(changed, previousCurrent);
+    return changed;
+  }
+
+  private notifyExternal(changedIds: string[], previousCurrent: Project | null): void {
+    const currentId = previousCurrent && changedIds.includes(previousCurrent.id) ? previousCurrent.id : null;
+    const incoming = currentId === null ? null : this.projects.find((p) => p.id === currentId) ?? null;
+    const change: ExternalChange = {
+      currentId,
+      incoming,
+      previous: currentId === null ? null : previousCurrent,
+      keepPrevious: () => {
+        if (currentId === null || !previousCurrent) return;
+        const index = this.projects.findIndex((p) => p.id === currentId);
+        if (index >= 0) this.projects[index] = previousCurrent;
+        else this.projects.push(previousCurrent);
+      },
+    };
+    for (const listener of [...this.externalListeners]) {
+      try {
+        listener([...changedIds], change);
+      } catch (error) {
+        this.log('外部修改监听器出错', error);
+      }
+    }
+  }
+}
