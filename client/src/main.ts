@@ -1,1 +1,5 @@
-document.title = '栖文';
+// Entry of the page application: styles, then the shell's start-up.
+import './styles/index.css';
+import { bootApplication } from './core/shell/boot';
+
+void bootApplication();

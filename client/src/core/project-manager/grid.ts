@@ -1,0 +1,208 @@
+// The project manager's grid of book cards (local projects), its render scheduling, card actions
+// and context menus, and the header buttons. Cloud cards and the cover editor plug in later.
+
+import { html, nothing, render } from 'lit-html';
+import { store } from '../store';
+import { createProject, type Project } from '../model';
+import { openContextMenu, type MenuItem } from '../shell/context-menu';
+import { showConfirm, showPrompt } from '../shell/dialogs';
+import { openProject, returnToProjects } from '../shell/navigation';
+import { hook, safely } from '../shell/registry';
+import { orderLocalProjects } from './order';
+
+export const NEW_PROJECT_NAME = '我的小说';
+export const UNNAMED_PROJECT = '未命名项目';
+export const PROJECT_NAME_MAX = 48;
+
+// ---- render scheduling: bursts collapse into at most two renders ----
+
+let pending = false;
+let again = false;
+
+export function requestGridRender(): void {
+  if (pending) {
+    again = true;
+    return;
+  }
+  pending = true;
+  requestAnimationFrame(() => {
+    pending = false;
+    renderGridNow();
+    if (again) {
+      again = false;
+      requestGridRender();
+    }
+  });
+}
+
+function localDate(iso: string | undefined): string {
+  const d = iso ? new Date(iso) : null;
+  return d && !Number.isNaN(d.getTime()) ? d.toLocaleDateString('zh-CN') : '—';
+}
+
+// Pairing with cloud copies arrives with cloud sync; until then no local project has one.
+function hasCloudCopy(_p: Project): boolean {
+  return false;
+}
+
+function stop(e: Event): void {
+  e.stopPropagation();
+}
+
+function cardTemplate(p: Project) {
+  const exportProject = hook('exportProject');
+  const cloudDelete = hasCloudCopy(p) && !!hook('cloud')?.available();
+  return html`<article class="project-card" data-project-id=${p.id} tabindex="0" role="button"
+      aria-label=${`打开项目「${p.name}」`}
+      @click=${() => void openProject(p.id)}
+      @keydown=${(e: KeyboardEvent) => { if (e.key === 'Enter' && e.target === e.currentTarget) void openProject(p.id); }}
+      @contextmenu=${(e: MouseEvent) => { e.preventDefault(); e.stopPropagation(); openCardMenu(e.clientX, e.clientY, p); }}>
+    <div class="project-card__cover">
+      ${p.coverImage
+        ? html`<img class="project-card__cover-img" src=${p.coverImage} alt="" draggable="false" />`
+        : html`<div class="project-card__cover-empty"><i class="fa-solid fa-book" aria-hidden="true"></i><span>无书封</span></div>`}
+    </div>
+    <div class="project-card__info">
+      <h3 class="project-card__name" title=${p.name}>${p.name}</h3>
+      <time class="project-card__date" datetime=${p.modifiedAt}>${localDate(p.modifiedAt || p.createdAt)}</time>
+      <div class="project-card__actions" @click=${stop}>
+        <button type="button" class="project-card__action" title="打开项目" aria-label="打开项目" @click=${() => void openProject(p.id)}>
+          <i class="fa-solid fa-folder-open" aria-hidden="true"></i></button>
+        ${exportProject
+          ? html`<button type="button" class="project-card__action" title="导出项目文件 (.vellam)" aria-label="导出项目文件"
+              @click=${() => safely('导出项目', () => exportProject(p.id))}><i class="fa-solid fa-file-export" aria-hidden="true"></i></button>`
+          : nothing}
+        <button type="button" class="project-card__action project-card__action--danger" title=${cloudDelete ? '删除本地项目' : '删除项目'}
+          aria-label=${cloudDelete ? '删除本地项目' : '删除项目'} @click=${() => void deleteProject(p.id)}>
+          <i class="fa-solid fa-trash-can" aria-hidden="true"></i></button>
+      </div>
+    </div>
+  </article>`;
+}
+
+function renderGridNow(): void {
+  const grid = document.getElementById('projectGrid');
+  const empty = document.getElementById('projectEmptyHint');
+  const hint = document.getElementById('projectGridHint');
+  if (!grid) return;
+  try {
+    const entries = orderLocalProjects(store.projects, hasCloudCopy);
+    if (empty) empty.hidden = entries.length > 0;
+    render(html`${entries.map(cardTemplate)}`, grid);
+    if (hint) hint.hidden = true;
+  } catch (e) {
+    console.error('[projects] 项目列表渲染失败', e);
+    showGridFailure(`⚠️ 项目列表渲染失败：${e instanceof Error ? e.message : String(e)}`);
+  }
+  safely('刷新云同步状态', () => hook('cloud')?.refreshStatus());
+}
+
+/** Empties the grid and shows a failure line (with an optional technical hint) in its hint area. */
+export function showGridFailure(message: string, detail?: string): void {
+  const grid = document.getElementById('projectGrid');
+  if (grid) {
+    render(nothing, grid);
+    grid.replaceChildren();
+  }
+  const empty = document.getElementById('projectEmptyHint');
+  if (empty) empty.hidden = true;
+  const hint = document.getElementById('projectGridHint');
+  if (hint) {
+    render(html`<p class="pm-hint__message">${message}</p>${detail ? html`<p class="pm-hint__detail">${detail}</p>` : nothing}`, hint);
+    hint.hidden = false;
+  }
+}
+
+// ---- actions ----
+
+function openCardMenu(x: number, y: number, p: Project): void {
+  const exportProject = hook('exportProject');
+  const items: MenuItem[] = [{ label: '打开项目', icon: 'fa-solid fa-folder-open', action: () => void openProject(p.id) }];
+  if (exportProject) items.push({ label: '导出项目', icon: 'fa-solid fa-file-export', action: () => exportProject(p.id) });
+  items.push({ separator: true }, { label: '删除本地项目', icon: 'fa-solid fa-trash-can', danger: true, action: () => deleteProject(p.id) });
+  openContextMenu(x, y, items);
+}
+
+export async function deleteProject(projectId: string): Promise<void> {
+  const project = store.projects.find((p) => p.id === projectId);
+  if (!project) return;
+  const ok = await showConfirm('确定删除该项目？不可恢复。', { title: '删除项目', confirmText: '删除', danger: true }).catch(() => false);
+  if (!ok) return;
+  const wasOpen = store.currentProjectId === projectId;
+  store.removeProject(projectId);
+  if (wasOpen) await returnToProjects();
+  else requestGridRender();
+}
+
+/** New project: created as "我的小说", then named; cancelling leaves no project behind. */
+export async function newProject(): Promise<void> {
+  const custom = hook('newProject');
+  if (custom) {
+    custom();
+    return;
+  }
+  const project = createProject(NEW_PROJECT_NAME);
+  store.addProject(project);
+  requestGridRender();
+  const cloud = hook('cloud');
+  const name = await showPrompt('为新项目取一个名字，之后可在项目管理中修改。', NEW_PROJECT_NAME, {
+    title: '新建项目', placeholder: '项目名称', confirmText: '创建',
+  }).catch(() => null);
+  if (name === null) {
+    store.removeProject(project.id);
+    requestGridRender();
+    return;
+  }
+  const finalName = Array.from(name.trim() || UNNAMED_PROJECT).slice(0, PROJECT_NAME_MAX).join('');
+  if (finalName !== project.name) {
+    project.name = finalName;
+    project.modifiedAt = new Date().toISOString();
+  }
+  store.saveProjects();
+  requestGridRender();
+  if (cloud?.available()) safely('上传项目', () => cloud.upload(project.id));
+  await openProject(project.id);
+}
+
+async function refreshGrid(): Promise<void> {
+  requestGridRender();
+  const list = document.getElementById('projectGridArea');
+  if (!list) return;
+  list.classList.remove('pm-refresh-flash');
+  void list.offsetWidth;
+  list.classList.add('pm-refresh-flash');
+  list.addEventListener('animationend', () => list.classList.remove('pm-refresh-flash'), { once: true });
+}
+
+const NOT_BLANK = '.project-card, button, input, textarea, select, a, .pm-user-menu, .user-auth-modal, .cloud-sync-bar, .project-manager-header';
+
+function onBlankContextMenu(e: MouseEvent): void {
+  if ((e.target as Element | null)?.closest(NOT_BLANK)) return;
+  e.preventDefault();
+  openContextMenu(e.clientX, e.clientY, [
+    { label: '新建项目', icon: 'fa-solid fa-plus', action: () => newProject() },
+    { label: '刷新', icon: 'fa-solid fa-rotate', action: () => refreshGrid() },
+  ]);
+}
+
+/** Wires the project manager's header buttons and blank-area menu (once, at start). */
+export function installProjectManager(): void {
+  document.getElementById('pmNewProjectBtn')?.addEventListener('click', () => void newProject());
+  const wire = (id: string, name: 'importProject' | 'smartImport') => {
+    const btn = document.getElementById(id);
+    if (!btn) return;
+    btn.hidden = !hook(name);
+    btn.addEventListener('click', () => safely(btn.textContent?.trim() ?? name, () => hook(name)?.()));
+  };
+  wire('pmImportProjectBtn', 'importProject');
+  wire('pmSmartImportBtn', 'smartImport');
+  document.getElementById('projectManager')?.addEventListener('contextmenu', onBlankContextMenu);
+}
+
+/** Shows or hides the header buttons whose feature registered itself after start. */
+export function refreshProjectManagerButtons(): void {
+  const a = document.getElementById('pmImportProjectBtn');
+  if (a) a.hidden = !hook('importProject');
+  const b = document.getElementById('pmSmartImportBtn');
+  if (b) b.hidden = !hook('smartImport');
+}

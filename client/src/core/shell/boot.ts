@@ -1,0 +1,113 @@
+// Start-up of the page application in any window: dialogs, desktop chrome, splash, the stored
+// projects, the first screen, and the events the shell listens to. Feature modules register their
+// hooks before `bootApplication` runs.
+
+import { HostBridge } from '../../host/bridge';
+import { startDesktopChrome } from '../../host/chrome';
+import { store } from '../store';
+import { createProject } from '../model';
+import { installProjectManager, requestGridRender, showGridFailure } from '../project-manager/grid';
+import { installAlertShim } from './alert-shim';
+import { readAppSettings } from './app-settings';
+import { installContextMenuSuppression } from './context-menu';
+import { chooseFirstScreen } from './first-screen';
+import { renderPopoutWithoutProject } from './module-view';
+import { openProject, switchModule } from './navigation';
+import { pageParams } from './page-params';
+import { applyModulePopoutFrame } from './popout';
+import { hook, safely } from './registry';
+import { showProjectManagerScreen, showWorkspaceScreen } from './screens';
+import { installSidebarCollapse, renderSidebar, setSidebarNavigator } from './sidebar';
+import { finishBootSplash, startBootSplash } from './splash';
+import { subscribeShellEvents } from './events';
+import { showToast } from './toast';
+import { installUndoKeys } from './undo-keys';
+
+export const STARTUP_FAILURE_HINT = '可尝试刷新页面或重启应用；若问题持续，请在开发者工具的控制台查看详细错误。你的项目数据仍保存在本机。';
+
+async function chooseAndShowFirstScreen(): Promise<void> {
+  await store.init();
+  store.loadProjects();
+  if (store.projects.length === 0) {
+    store.addProject(createProject('我的小说'));
+  }
+  const params = pageParams();
+  const screen = chooseFirstScreen({
+    role: params.role,
+    projectParam: params.projectId,
+    lastProjectId: store.lastProjectId(),
+    openLastProjectOnLaunch: readAppSettings().openLastProjectOnLaunch,
+    exists: (id) => store.projects.some((p) => p.id === id),
+  });
+  switch (screen.kind) {
+    case 'tool': {
+      if (screen.projectId) {
+        store.setCurrentProject(screen.projectId);
+        store.rememberLastProject(screen.projectId);
+      }
+      const tool = hook('toolWindow');
+      if (tool) tool.enter(screen.tool, screen.projectId, screen.message);
+      else if (!screen.projectId) {
+        showWorkspaceScreen();
+        renderPopoutWithoutProject(screen.message);
+      }
+      return;
+    }
+    case 'open':
+      if (await openProject(screen.projectId)) return;
+      showProjectManagerScreen();
+      requestGridRender();
+      return;
+    case 'popoutEmpty':
+      showWorkspaceScreen();
+      renderPopoutWithoutProject(screen.message);
+      return;
+    case 'manager':
+      showProjectManagerScreen();
+      requestGridRender();
+  }
+}
+
+function rememberOpenProject(): void {
+  const id = store.currentProjectId;
+  if (id) store.rememberLastProject(id);
+}
+
+/** Saves what is pending before the page or window goes away. */
+async function flushBeforeExit(): Promise<void> {
+  safely('保存正文', () => hook('editor')?.flushEditor());
+  rememberOpenProject();
+  await store.flush();
+}
+
+export async function bootApplication(): Promise<void> {
+  installAlertShim();
+  installContextMenuSuppression();
+  startDesktopChrome();
+  startBootSplash();
+  const role = pageParams().role;
+  applyModulePopoutFrame(role);
+  setSidebarNavigator((target) => switchModule(target));
+  installSidebarCollapse();
+  installProjectManager();
+  installUndoKeys(() => store.currentProjectId !== null);
+  store.onSaveError((message) => showToast(message, 'error'));
+  window.addEventListener('pagehide', () => void flushBeforeExit());
+  HostBridge.onCloseRequested(() => flushBeforeExit());
+
+  try {
+    await chooseAndShowFirstScreen();
+  } catch (e) {
+    console.error('[shell] 界面加载异常', e);
+    showProjectManagerScreen();
+    showGridFailure(`⚠️ 界面加载异常：${e instanceof Error ? e.message : String(e)}`, STARTUP_FAILURE_HINT);
+  }
+  subscribeShellEvents();
+  renderSidebar();
+
+  await finishBootSplash();
+  if (HostBridge.isDesktop) {
+    const r = await HostBridge.call('host:boot_ready');
+    if (!r.ok) console.info('[host] boot_ready 未被宿主接受', r.error);
+  }
+}

@@ -1,0 +1,76 @@
+// Boot splash (`vellamBootSplash`, static in the page). Progress creeps towards 86 % while the
+// application starts; finishing waits for fonts (at most 2800 ms), two frames and a minimum show
+// time of 520 ms, then fades the splash out and removes it 320 ms later.
+
+export const SPLASH_TICK_MS = 48;
+export const SPLASH_MIN_MS = 520;
+export const SPLASH_FONT_WAIT_MS = 2800;
+export const SPLASH_FADE_MS = 320;
+
+/** Progress (percent) shown after `elapsedMs` of start-up, before finishing begins. */
+export function splashProgress(elapsedMs: number): number {
+  return Math.min(86, 10 + Math.max(0, elapsedMs) / 42);
+}
+
+interface SplashState { start: number; progress: number; timer?: ReturnType<typeof setInterval>; finishing: boolean; finished?: Promise<void> }
+let state: SplashState | undefined;
+
+function el(id: string): HTMLElement | null {
+  return document.getElementById(id);
+}
+
+function setProgress(p: number): void {
+  if (!state) return;
+  state.progress = Math.max(state.progress, Math.min(100, p));
+  const bar = el('vellamBootSplashBar');
+  if (bar) bar.style.width = `${state.progress.toFixed(1)}%`;
+  el('vellamBootSplashProgress')?.setAttribute('aria-valuenow', String(Math.round(state.progress)));
+}
+
+function setStatus(text: string): void {
+  const s = el('vellamBootSplashStatus');
+  if (s) s.textContent = text;
+}
+
+export function startBootSplash(now: () => number = () => performance.now()): void {
+  if (state) return;
+  const root = document.documentElement;
+  root.classList.add('vellam-booting');
+  root.classList.remove('vellam-boot-ready');
+  state = { start: now(), progress: 0, finishing: false };
+  setStatus('正在准备创作界面…');
+  setProgress(8);
+  state.timer = setInterval(() => {
+    if (state && !state.finishing) setProgress(splashProgress(now() - state.start));
+  }, SPLASH_TICK_MS);
+}
+
+const sleep = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
+const nextFrame = () =>
+  new Promise<void>((r) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => r()) : setTimeout(r, 16)));
+
+/** Finishes the splash once; resolves after the splash element has been removed. */
+export function finishBootSplash(now: () => number = () => performance.now()): Promise<void> {
+  if (!state) startBootSplash(now);
+  const s = state!;
+  s.finished ??= (async () => {
+    s.finishing = true;
+    clearInterval(s.timer);
+    setStatus('正在整理书稿与设定…');
+    setProgress(72);
+    const fonts = document.fonts?.ready ?? Promise.resolve();
+    await Promise.race([fonts.catch(() => undefined), sleep(SPLASH_FONT_WAIT_MS)]);
+    await nextFrame();
+    await nextFrame();
+    const left = SPLASH_MIN_MS - (now() - s.start);
+    if (left > 0) await sleep(left);
+    setStatus('即将进入…');
+    setProgress(100);
+    el('vellamBootSplash')?.classList.add('vellam-boot-splash--out');
+    document.documentElement.classList.replace('vellam-booting', 'vellam-boot-ready') ||
+      document.documentElement.classList.add('vellam-boot-ready');
+    await sleep(SPLASH_FADE_MS);
+    el('vellamBootSplash')?.remove();
+  })();
+  return s.finished;
+}
