@@ -7,14 +7,14 @@ PKGS=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # desktop host
-  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev zlib1g-dev libsecret-1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev zlib1g-dev libsecret-1-dev libidn2-dev
   # service
   libcpp-httplib-dev libsqlite3-dev libpq-dev libsodium-dev libcurl4-openssl-dev
-  postgresql
+  postgresql curl
   # engine (WebAssembly)
   emscripten
   # tests and checks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
   chromium dbus dbus-x11 gnome-keyring libsecret-tools wrk
   fonts-noto-cjk

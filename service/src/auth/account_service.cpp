@@ -1,0 +1,249 @@
+#include "auth/account_service.h"
+
+#include "auth/crypto.h"
+#include "auth/rate_limiter.h"
+#include "util/log.h"
+#include "util/time.h"
+
+namespace vellam {
+namespace {
+
+constexpr int64_t kTouchIntervalMs = 60 * 1000;
+constexpr const char* kConflictMessage = "已在其他电脑登入，原设备将被退出";
+
+ApiError throttled(std::string code, const std::string& what, int64_t retryAfter) {
+  ApiError e = apiError(429, std::move(code), what + "，请 " + std::to_string(retryAfter) + " 秒后再试");
+  e.retryAfter = retryAfter;
+  return e;
+}
+
+ApiError hashFailure() { return apiError(503, "busy", "服务繁忙，请稍后再试"); }
+
+nlohmann::json optJson(const std::optional<std::string>& s) {
+  return s ? nlohmann::json(*s) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+AccountService::AccountService(Repository& repo, const Settings& settings, CodeService& codes)
+    : repo_(repo), settings_(settings), codes_(codes) {
+  decoyHash_ = crypto::hashSecret(crypto::randomKey()).value_or("");
+}
+
+nlohmann::json AccountService::userJson(const UserRecord& u) {
+  nlohmann::json j = {
+      {"id", std::to_string(u.id)},
+      {"nickname", u.nickname},
+      {"username", optJson(u.username)},
+      {"email", optJson(u.email)},
+      {"phone", optJson(u.phone)},
+      {"createdAt", isoTime(u.createdAt)},
+      {"lastLoginAt", u.lastLoginAt ? nlohmann::json(isoTime(*u.lastLoginAt)) : nlohmann::json(nullptr)},
+  };
+  if (u.avatar && !u.avatar->empty()) j["avatar"] = *u.avatar;
+  j["security"] = {
+      {"hasPassword", u.passwordHash.has_value()},
+      {"hasSecurityQuestion", u.securityQuestion.has_value()},
+      {"securityQuestion", optJson(u.securityQuestion)},
+      {"email", u.email.has_value()},
+      {"phone", u.phone.has_value()},
+      {"emailMasked", u.email ? nlohmann::json(maskEmail(*u.email)) : nlohmann::json(nullptr)},
+      {"phoneMasked", u.phone ? nlohmann::json(maskPhone(*u.phone)) : nlohmann::json(nullptr)},
+  };
+  return j;
+}
+
+nlohmann::json AccountService::channels() const {
+  const bool phone = codes_.channelEnabled(CodeChannel::Phone);
+  return {{"email", {{"enabled", codes_.channelEnabled(CodeChannel::Email)}}},
+          {"phone", {{"enabled", phone}}},
+          {"phoneBind", {{"allowed", phone}, {"enabled", phone}}}};
+}
+
+std::optional<ApiError> AccountService::throttleAddress(const std::string& scope, const RateRule& rule,
+                                                        const std::string& ip) {
+  const int64_t now = nowMs();
+  const auto d = decideAfterHit(rule, repo_.hitCounter(rateBucket(scope, ip), now, rule.windowSeconds * 1000), now);
+  if (d.allowed) return std::nullopt;
+  return throttled("too_many_attempts", "尝试过于频繁", d.retryAfterSeconds);
+}
+
+std::optional<ApiError> AccountService::throttledFailures(const std::string& scope, const RateRule& rule,
+                                                          const std::string& id) {
+  const auto d = decideBeforeAttempt(rule, repo_.peekCounter(rateBucket(scope, id)), nowMs());
+  if (d.allowed) return std::nullopt;
+  return throttled("too_many_failures", "错误次数过多", d.retryAfterSeconds);
+}
+
+void AccountService::countFailure(const std::string& scope, const RateRule& rule, const std::string& id) {
+  repo_.hitCounter(rateBucket(scope, id), nowMs(), rule.windowSeconds * 1000);
+}
+
+bool AccountService::verifyOrWaste(const std::optional<std::string>& hash, const std::string& secret) {
+  if (!hash) {
+    crypto::verifySecret(decoyHash_, secret);
+    return false;
+  }
+  return crypto::verifySecret(*hash, secret);
+}
+
+Reply AccountService::establishSession(const UserRecord& user, const RequestContext& ctx) {
+  const int64_t now = nowMs();
+  const std::string token = crypto::newSessionToken();
+  const auto outcome = repo_.createSession(
+      user.id, ctx.device, crypto::tokenHash(token), now, now + settings_.sessionTtlDays * 24 * 3600 * 1000,
+      settings_.revokeOtherSessions ? RevokeOthers::Yes : RevokeOthers::No);
+  auto fresh = repo_.findUser(user.id).value_or(user);
+  nlohmann::json body = {{"ok", true}, {"token", token}, {"user", userJson(fresh)},
+                         {"sessionConflict", outcome.revokedElsewhere > 0}};
+  if (outcome.revokedElsewhere > 0) body["sessionConflictMessage"] = kConflictMessage;
+  log::info("signed_in", {{"user", user.id}, {"session", outcome.sessionId}, {"revoked", outcome.revokedElsewhere}});
+  return Reply::ok(std::move(body));
+}
+
+Reply AccountService::passwordLogin(const RequestContext& ctx) {
+  auto req = parsePasswordLogin(ctx.body);
+  if (!req) return Reply::fail(req.error());
+  if (auto e = throttleAddress("login.address", settings_.loginPerAddress, ctx.device.ip)) return Reply::fail(*e);
+  const auto& rule = settings_.loginFailuresPerAccount;
+  if (auto e = throttledFailures("login.account", rule, req->account)) return Reply::fail(*e);
+  const auto user = repo_.findUserByAccount(req->account);
+  if (!verifyOrWaste(user ? user->passwordHash : std::nullopt, req->password)) {
+    countFailure("login.account", rule, req->account);
+    return Reply::fail(apiError(401, "invalid_credentials", "账号或密码错误"));
+  }
+  repo_.clearCounter(rateBucket("login.account", req->account));
+  return establishSession(*user, ctx);
+}
+
+Reply AccountService::codeLogin(const RequestContext& ctx) {
+  auto req = parseCodeLogin(ctx.body);
+  if (!req) return Reply::fail(req.error());
+  if (auto e = throttleAddress("login.address", settings_.loginPerAddress, ctx.device.ip)) return Reply::fail(*e);
+  if (auto e = codes_.verify(req->target, purposeName(CodePurpose::Login), req->code)) return Reply::fail(*e);
+  const auto user = repo_.findUserByAccount(req->target);
+  if (!user)
+    return Reply::fail(apiError(404, "account_not_found",
+                                req->channel == CodeChannel::Email ? "该邮箱尚未注册，请先注册" : "该手机号尚未注册，请先注册"));
+  return establishSession(*user, ctx);
+}
+
+Reply AccountService::registerUser(const RequestContext& ctx) {
+  auto req = parseRegister(ctx.body);
+  if (!req) return Reply::fail(req.error());
+  if (auto e = throttleAddress("login.address", settings_.loginPerAddress, ctx.device.ip)) return Reply::fail(*e);
+  const char* takenText =
+      req->channel == CodeChannel::Email ? "该邮箱已注册，请直接登入" : "该手机号已注册，请直接登入";
+  if (repo_.findUserByAccount(req->target)) return Reply::fail(apiError(409, "account_exists", takenText));
+  if (auto e = codes_.verify(req->target, purposeName(CodePurpose::Register), req->code)) return Reply::fail(*e);
+
+  NewUser nu;
+  nu.nickname = req->nickname;
+  (req->channel == CodeChannel::Email ? nu.email : nu.phone) = req->target;
+  auto pw = crypto::hashSecret(req->password);
+  if (!pw) return Reply::fail(hashFailure());
+  nu.passwordHash = *pw;
+  if (!req->securityQuestion.empty()) {
+    auto ans = crypto::hashSecret(normaliseAnswer(req->securityAnswer));
+    if (!ans) return Reply::fail(hashFailure());
+    nu.securityQuestion = req->securityQuestion;
+    nu.securityAnswerHash = *ans;
+  }
+  const auto id = repo_.createUser(nu, nowMs());
+  if (!id) return Reply::fail(apiError(409, "account_exists", takenText));
+  log::info("registered", {{"user", *id}, {"channel", channelName(req->channel)}});
+  return establishSession(*repo_.findUser(*id), ctx);
+}
+
+Reply AccountService::sendCode(const RequestContext& ctx, CodeChannel channel) {
+  auto req = parseSendCode(ctx.body, channel);
+  if (!req) return Reply::fail(req.error());
+  if (auto e = codes_.requireChannel(channel)) return Reply::fail(*e);
+  if (auto e = codes_.throttle(req->target, ctx.device.ip)) return Reply::fail(*e);
+  const bool exists = repo_.findUserByAccount(req->target).has_value();
+  const bool email = channel == CodeChannel::Email;
+  if (req->purpose == CodePurpose::Register && exists)
+    return Reply::fail(apiError(409, "account_exists", email ? "该邮箱已注册，请直接登入" : "该手机号已注册，请直接登入"));
+  if (req->purpose == CodePurpose::Login && !exists)
+    return Reply::fail(apiError(404, "account_not_found", email ? "该邮箱尚未注册，请先注册" : "该手机号尚未注册，请先注册"));
+  auto sent = codes_.issue(channel, req->target, purposeName(req->purpose));
+  if (!sent) return Reply::fail(sent.error());
+  return Reply::ok(std::move(*sent));
+}
+
+// Both reset steps answer an unknown account exactly like an account without a
+// usable security question, and a wrong answer like an unknown account.
+Reply AccountService::resetLookup(const RequestContext& ctx) {
+  auto req = parseResetLookup(ctx.body);
+  if (!req) return Reply::fail(req.error());
+  if (auto e = throttleAddress("reset.address", settings_.resetPerAddress, ctx.device.ip)) return Reply::fail(*e);
+  const auto user = repo_.findUserByAccount(req->account);
+  if (!user || !user->securityQuestion || !user->securityAnswerHash)
+    return Reply::fail(apiError(404, "reset_unavailable", "未找到可通过密保找回的账号，请确认账号是否正确"));
+  nlohmann::json body = {{"ok", true}, {"securityQuestion", *user->securityQuestion}};
+  if (user->email) body["emailMasked"] = maskEmail(*user->email);
+  return Reply::ok(std::move(body));
+}
+
+Reply AccountService::resetConfirm(const RequestContext& ctx) {
+  auto req = parseResetConfirm(ctx.body);
+  if (!req) return Reply::fail(req.error());
+  if (auto e = throttleAddress("reset.address", settings_.resetPerAddress, ctx.device.ip)) return Reply::fail(*e);
+  const auto& rule = settings_.resetPerAccount;
+  if (auto e = throttledFailures("reset.account", rule, req->account)) return Reply::fail(*e);
+  const auto user = repo_.findUserByAccount(req->account);
+  const auto answerHash = user && user->securityQuestion ? user->securityAnswerHash : std::nullopt;
+  if (!verifyOrWaste(answerHash, normaliseAnswer(req->answer))) {
+    countFailure("reset.account", rule, req->account);
+    return Reply::fail(apiError(400, "reset_failed", "账号或密保答案不正确"));
+  }
+  auto pw = crypto::hashSecret(req->newPassword);
+  if (!pw) return Reply::fail(hashFailure());
+  repo_.setPassword(user->id, *pw);
+  // Whoever held the old password loses the sessions it opened.
+  const int64_t revoked = repo_.revokeSessions(user->id, "password_reset", nowMs());
+  repo_.clearCounter(rateBucket("reset.account", req->account));
+  repo_.clearCounter(rateBucket("login.account", req->account));
+  log::info("password_reset", {{"user", user->id}, {"revoked", revoked}});
+  return Reply::ok({{"ok", true}});
+}
+
+Reply AccountService::setSecurityQuestion(const RequestContext& ctx) {
+  auto session = authenticate(ctx);
+  if (!session) return Reply::fail(session.error());
+  auto req = parseSecurityQuestion(ctx.body);
+  if (!req) return Reply::fail(req.error());
+  const UserRecord& user = session->user;
+  if (!user.passwordHash)
+    return Reply::fail(apiError(400, "password_required", "请先完成「设置 / 更改密码」后再配置密保。"));
+  const std::string id = "user:" + std::to_string(user.id);
+  const auto& rule = settings_.loginFailuresPerAccount;
+  if (auto e = throttledFailures("verify.user", rule, id)) return Reply::fail(*e);
+  if (!crypto::verifySecret(*user.passwordHash, req->password)) {
+    countFailure("verify.user", rule, id);
+    return Reply::fail(apiError(403, "password_incorrect", "密码不正确"));
+  }
+  auto ans = crypto::hashSecret(normaliseAnswer(req->answer));
+  if (!ans) return Reply::fail(hashFailure());
+  repo_.setSecurityQuestion(user.id, req->question, *ans);
+  return Reply::ok({{"ok", true}});
+}
+
+Reply AccountService::me(const RequestContext& ctx) {
+  auto session = authenticate(ctx);
+  if (!session) return Reply::fail(session.error());
+  return Reply::ok(userJson(session->user));
+}
+
+Result<SessionRecord> AccountService::authenticate(const RequestContext& ctx) {
+  if (ctx.bearer.empty()) return apiError(401, "unauthorized", "请先登入");
+  auto s = repo_.findSession(crypto::tokenHash(ctx.bearer));
+  if (!s) return apiError(401, "invalid_token", "登录状态无效，请重新登入");
+  if (s->revokedAt) return apiError(401, "session_revoked", "登录已在其他设备失效，请重新登入");
+  const int64_t now = nowMs();
+  if (s->expiresAt <= now) return apiError(401, "session_expired", "登录已过期，请重新登入");
+  if (now - s->lastSeenAt >= kTouchIntervalMs) repo_.touchSession(*s, ctx.device, now);
+  return std::move(*s);
+}
+
+}  // namespace vellam
