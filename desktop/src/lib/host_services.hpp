@@ -1,0 +1,23 @@
+#pragma once
+// What command groups get to work with. Each group lives in its own folder and adds its
+// commands with one function: `void register_<group>_commands(CommandRegistry&, HostServices&)`.
+#include "lib/app_config.hpp"
+#include "lib/automation_log.hpp"
+#include "lib/startup_trace.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/paths.hpp"
+#include "platform/scheduler.hpp"
+#include "platform/window_system.hpp"
+
+namespace vellam {
+
+struct HostServices {
+  const AppConfig& config;
+  const AppPaths& paths;
+  WindowSystem& windows;
+  Scheduler& scheduler;
+  Dialogs& dialogs;
+  StartupTrace& startup_trace;
+};
+
+}  // namespace vellam

@@ -1,0 +1,18 @@
+#pragma once
+// Bringing up the main window: create it hidden from the configuration, fit it to its monitor,
+// centre it, then unminimise, show and focus it and keep it above other windows for 800 ms so
+// it comes to the front at launch without staying there.
+#include <optional>
+#include <string>
+
+#include "lib/app_config.hpp"
+#include "platform/scheduler.hpp"
+#include "platform/window_system.hpp"
+
+namespace vellam {
+
+// Error text when the main window cannot be created.
+std::optional<std::string> start_main_window(const AppConfig& config, WindowSystem& windows,
+                                             Scheduler& scheduler);
+
+}  // namespace vellam

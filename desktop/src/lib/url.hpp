@@ -1,0 +1,25 @@
+#pragma once
+// Small URL helpers for origins, page paths and external links. Only what the host needs:
+// no general URL parser.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellam {
+
+// "scheme://host[:port]" of a hierarchical URL, scheme and host lower-cased; empty when the
+// URL has no authority (about:blank, data:, mailto:) or is malformed.
+std::string origin_of(std::string_view url);
+
+// Decodes %XX escapes; nullopt on a malformed escape or an encoded NUL.
+std::optional<std::string> percent_decode(std::string_view text);
+
+// The path of a URL without query and fragment, percent-decoded, leading '/' removed.
+// nullopt when the URL does not start with `origin` + "/" or the path is malformed.
+std::optional<std::string> path_under_origin(std::string_view url, std::string_view origin);
+
+// Whether a link may be handed to the system's default handler: http, https, mailto or tel,
+// with no control characters or spaces, and for http(s) a host.
+bool is_external_url_allowed(std::string_view url);
+
+}  // namespace vellam

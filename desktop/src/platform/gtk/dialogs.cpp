@@ -1,0 +1,44 @@
+#include "platform/gtk/dialogs.hpp"
+
+namespace vellam::gtk {
+
+std::optional<std::filesystem::path> GtkDialogs::pick_folder(const std::string& title,
+                                                             const std::string& parent_label) {
+  return run(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, title, {}, parent_label);
+}
+
+std::optional<std::filesystem::path> GtkDialogs::pick_file(const std::string& title,
+                                                           const std::vector<FileFilter>& filters,
+                                                           const std::string& parent_label) {
+  return run(GTK_FILE_CHOOSER_ACTION_OPEN, title, filters, parent_label);
+}
+
+std::optional<std::filesystem::path> GtkDialogs::run(GtkFileChooserAction action, const std::string& title,
+                                                     const std::vector<FileFilter>& filters,
+                                                     const std::string& parent_label) {
+  using Answer = std::optional<std::filesystem::path>;
+  auto answer = scheduler_.call_on_ui<Answer>([&]() -> Answer {
+    GtkWindow* parent = parent_ ? parent_(parent_label) : nullptr;
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(title.c_str(), parent, action, "选择", "取消");
+    for (const FileFilter& f : filters) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, f.name.c_str());
+      for (const auto& pattern : f.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);  // takes the filter
+    }
+    Answer picked;
+    // Runs a nested main loop: the windows stay responsive while the picker is open.
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+        picked = std::filesystem::path(name);
+        g_free(name);
+      }
+    }
+    g_object_unref(chooser);
+    return picked;
+  });
+  return answer ? *answer : std::nullopt;
+}
+
+}  // namespace vellam::gtk

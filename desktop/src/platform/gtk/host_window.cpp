@@ -1,0 +1,335 @@
+#include "platform/gtk/host_window.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "lib/secret_token.hpp"
+#include "lib/url.hpp"
+#include "platform/gtk/resize_border.hpp"
+
+namespace vellam::gtk {
+namespace {
+
+constexpr const char* kHandlerName = "vellam";
+constexpr guint kCloseHandlerLimitMs = 3000;
+constexpr int kMaxCrashReloads = 3;
+constexpr const char* kWindowKey = "vellam-host-window";
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+    text.replace(pos, from.size(), to);
+  }
+}
+
+std::string js_string(const std::string& s) { return nlohmann::json(s).dump(); }
+
+}  // namespace
+
+HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
+    : label_(spec.label), token_(make_secret_token()), env_(env), always_on_top_(spec.always_on_top) {
+  content_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandlerName, nullptr);
+  g_signal_connect(content_, "script-message-with-reply-received::vellam", G_CALLBACK(on_message), this);
+  std::string script = page_api_script();
+  if (!spec.start_script.empty()) script += "\n;" + spec.start_script;
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, user_script);
+  webkit_user_script_unref(user_script);
+
+  webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", env_.context,
+                                          "user-content-manager", content_, nullptr));
+  g_object_ref_sink(webview_);
+  g_object_set_data(G_OBJECT(webview_), kWindowKey, this);
+  WebKitSettings* settings = webkit_web_view_get_settings(webview_);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, env_.developer_mode);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, env_.developer_mode);
+  g_signal_connect(webview_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(webview_, "notify::title", G_CALLBACK(on_title), this);
+  g_signal_connect(webview_, "context-menu", G_CALLBACK(on_context_menu), this);
+  g_signal_connect(webview_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, spec.title.c_str());
+  gtk_window_set_decorated(window_, spec.decorated);
+  gtk_window_set_resizable(window_, spec.resizable);
+  gtk_window_set_default_size(window_, spec.size.width, spec.size.height);
+  if (spec.min_size.width > 0 || spec.min_size.height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = spec.min_size.width;
+    hints.min_height = spec.min_size.height;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (spec.position) {
+    gtk_window_move(window_, spec.position->x, spec.position->y);
+  } else {
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  }
+  gtk_window_set_focus_on_map(window_, spec.focused);
+  gtk_window_set_accept_focus(window_, spec.focusable);
+  gtk_window_set_keep_above(window_, spec.always_on_top);
+  if (spec.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(webview_, &clear);
+  }
+
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(webview_));
+  gtk_container_add(GTK_CONTAINER(window_), overlay);
+  if (!spec.decorated && spec.resizable) add_resize_border(window_, GTK_OVERLAY(overlay));
+  gtk_widget_show(GTK_WIDGET(webview_));
+  gtk_widget_show(overlay);
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  gtk_widget_realize(GTK_WIDGET(window_));
+
+  webkit_web_view_load_uri(webview_, spec.url.c_str());
+  if (spec.visible) gtk_widget_show(GTK_WIDGET(window_));
+}
+
+HostWindow::~HostWindow() {
+  if (close_timer_) g_source_remove(close_timer_);
+  if (close_cancel_) {
+    g_cancellable_cancel(close_cancel_);
+    g_object_unref(close_cancel_);
+  }
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_signal_handlers_disconnect_by_data(webview_, this);
+  g_object_set_data(G_OBJECT(webview_), kWindowKey, nullptr);
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  g_object_unref(webview_);
+  g_object_unref(content_);
+}
+
+std::string HostWindow::page_api_script() const {
+  std::string script = env_.host_api_script;
+  replace_all(script, "__VELLAM_LABEL__", js_string(label_));
+  replace_all(script, "__VELLAM_TOKEN__", js_string(token_));
+  replace_all(script, "__VELLAM_ORIGIN__", js_string(env_.config->app_origin));
+  replace_all(script, "__VELLAM_ASSET_BASE__", js_string(env_.config->asset_scheme + "://localhost/"));
+  return script;
+}
+
+std::string HostWindow::current_uri() const {
+  const char* uri = webkit_web_view_get_uri(webview_);
+  return uri ? uri : "";
+}
+
+bool HostWindow::maximized() const { return window_ && gtk_window_is_maximized(window_); }
+
+void HostWindow::apply(WindowAction action) {
+  if (!window_) return;
+  switch (action) {
+    case WindowAction::Show: gtk_widget_show(GTK_WIDGET(window_)); break;
+    case WindowAction::Focus: gtk_window_present(window_); break;
+    case WindowAction::Unminimize: gtk_window_deiconify(window_); break;
+    case WindowAction::Minimize: gtk_window_iconify(window_); break;
+    case WindowAction::Maximize: gtk_window_maximize(window_); break;
+    case WindowAction::Unmaximize: gtk_window_unmaximize(window_); break;
+    case WindowAction::ToggleMaximize:
+      maximized() ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
+      break;
+    case WindowAction::StartDragging: start_move_drag(); break;
+    case WindowAction::Close: request_close(); break;
+  }
+}
+
+void HostWindow::set_always_on_top(bool value) {
+  if (!window_) return;
+  always_on_top_ = value;
+  gtk_window_set_keep_above(window_, value);
+}
+
+void HostWindow::start_move_drag() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk_window) return;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk_window)));
+  GdkModifierType mask{};
+  gdk_device_get_state(pointer, gdk_window, nullptr, &mask);
+  // The page asks on a primary-button press; if the button is already up, a move would stick
+  // to the pointer until the next click.
+  if (!(mask & GDK_BUTTON1_MASK)) return;
+  gint x = 0;
+  gint y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+}
+
+WindowGeometry HostWindow::geometry() const {
+  WindowGeometry g;
+  if (!window_) return g;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  gint w = 0;
+  gint h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  g.inner_size = {w * scale, h * scale};
+  g.outer_size = g.inner_size;
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_))) {
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gdk_window, &x, &y);
+    g.inner_position = {x * scale, y * scale};
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk_window, &frame);
+    g.outer_position = {frame.x * scale, frame.y * scale};
+    g.outer_size = {frame.width * scale, frame.height * scale};
+  }
+  return g;
+}
+
+std::optional<MonitorGeometry> HostWindow::monitor() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return std::nullopt;
+  GdkMonitor* m = nullptr;
+  if (window_) {
+    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_))) {
+      m = gdk_display_get_monitor_at_window(display, gdk_window);
+    }
+  }
+  if (!m) m = gdk_display_get_primary_monitor(display);
+  if (!m) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(m, &area);  // logical pixels
+  const int scale = gdk_monitor_get_scale_factor(m);
+  return MonitorGeometry{area.x, area.y, area.width * scale, area.height * scale, static_cast<double>(scale)};
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+void HostWindow::request_close() {
+  if (closing_ || !window_) return;
+  closing_ = true;
+  close_cancel_ = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(
+      webview_, "return await (window.__vellamHostRunClose ? window.__vellamHostRunClose() : null);", -1,
+      nullptr, nullptr, nullptr, close_cancel_, on_close_handlers_done, nullptr);
+  close_timer_ = g_timeout_add(kCloseHandlerLimitMs, on_close_timeout, this);
+}
+
+void HostWindow::on_close_handlers_done(GObject* source, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value) g_object_unref(value);
+  const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error) g_error_free(error);
+  if (cancelled) return;
+  if (auto* self = static_cast<HostWindow*>(g_object_get_data(source, kWindowKey))) self->finish_close();
+}
+
+gboolean HostWindow::on_close_timeout(gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  self->close_timer_ = 0;
+  self->finish_close();
+  return G_SOURCE_REMOVE;
+}
+
+void HostWindow::finish_close() {
+  if (close_timer_) {
+    g_source_remove(close_timer_);
+    close_timer_ = 0;
+  }
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+gboolean HostWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<HostWindow*>(data)->request_close();
+  return TRUE;  // the close sequence destroys the window
+}
+
+void HostWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  self->window_ = nullptr;
+  if (self->env_.log) self->env_.log->write("destroyed", self->label_, "");
+  if (self->env_.on_destroyed) self->env_.on_destroyed(self->label_);
+}
+
+// ---- page events ------------------------------------------------------------------------------
+
+gboolean HostWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  char* json = jsc_value_to_json(value, 0);
+  self->env_.on_message(*self, json ? json : "", jsc_value_get_context(value), reply);
+  g_free(json);
+  return TRUE;
+}
+
+gboolean HostWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* self = static_cast<HostWindow*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* raw_uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = raw_uri ? raw_uri : "";
+  const std::string& app_origin = self->env_.config->app_origin;
+
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    if (is_external_url_allowed(uri) && self->env_.open_external) {
+      self->env_.open_external(uri, self->label_);
+    } else if (self->env_.log) {
+      self->env_.log->write("new-window-refused", self->label_, uri);
+    }
+    return TRUE;
+  }
+  const bool own_page = origin_of(uri) == app_origin || uri.rfind("blob:" + app_origin + "/", 0) == 0 ||
+                        uri == "about:blank" || uri == "about:srcdoc";
+  if (own_page) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  if (self->env_.log) self->env_.log->write("navigation-refused", self->label_, uri);
+  return TRUE;
+}
+
+void HostWindow::on_title(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  if (!self->env_.log) return;
+  const char* title = webkit_web_view_get_title(self->webview_);
+  self->env_.log->write("title", self->label_, title ? title : "");
+}
+
+gboolean HostWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                     gpointer) {
+  // A page application has no history to walk and must not be reloaded by accident.
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* it = items; it; it = it->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+      case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+      case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+      case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+        webkit_context_menu_remove(menu, item);
+        break;
+      default: break;
+    }
+  }
+  g_list_free(items);
+  return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: show no menu
+}
+
+void HostWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  if (self->env_.log) self->env_.log->write("web-process-terminated", self->label_, std::to_string(reason));
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->crash_reloads_ >= kMaxCrashReloads) return;
+  ++self->crash_reloads_;
+  webkit_web_view_reload(view);
+}
+
+}  // namespace vellam::gtk

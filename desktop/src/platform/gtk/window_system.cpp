@@ -1,0 +1,120 @@
+#include "platform/gtk/window_system.hpp"
+
+namespace vellam::gtk {
+
+GtkWindowSystem::GtkWindowSystem(GtkScheduler& scheduler, HostWindowEnv env)
+    : scheduler_(scheduler), env_(std::move(env)) {
+  env_.on_destroyed = [this](const std::string& label) {
+    // Destroyed from inside one of the window's own signal handlers: release it afterwards.
+    scheduler_.post_to_ui([this, label] {
+      const auto it = windows_.find(label);
+      if (it != windows_.end() && !it->second->alive()) windows_.erase(it);
+    });
+    if (on_window_gone_) on_window_gone_(label);
+  };
+  env_.open_external = [this](const std::string& url, const std::string& label) {
+    if (auto error = open_on_ui(url, label); error && env_.log) env_.log->write("open-external-failed", label, *error);
+  };
+}
+
+GtkWindowSystem::~GtkWindowSystem() = default;
+
+void GtkWindowSystem::set_on_window_gone(std::function<void(const std::string&)> handler) {
+  on_window_gone_ = std::move(handler);
+}
+
+HostWindow* GtkWindowSystem::find(const std::string& label) {
+  const auto it = windows_.find(label);
+  return it != windows_.end() && it->second->alive() ? it->second.get() : nullptr;
+}
+
+template <typename T>
+std::optional<T> GtkWindowSystem::with_window(const std::string& label, std::function<T(HostWindow&)> fn) {
+  auto result = scheduler_.call_on_ui<std::optional<T>>([this, &label, &fn]() -> std::optional<T> {
+    HostWindow* w = find(label);
+    if (!w) return std::nullopt;
+    return fn(*w);
+  });
+  return result ? *result : std::nullopt;
+}
+
+std::optional<std::string> GtkWindowSystem::create_window(const WindowSpec& spec) {
+  auto result = scheduler_.call_on_ui<std::optional<std::string>>([this, &spec]() -> std::optional<std::string> {
+    if (spec.label.empty()) return std::string("窗口标签不能为空");
+    if (find(spec.label)) return "窗口「" + spec.label + "」已存在";
+    windows_.erase(spec.label);  // a destroyed window not yet released
+    windows_.emplace(spec.label, std::make_unique<HostWindow>(spec, env_));
+    return std::nullopt;
+  });
+  return result ? *result : std::optional<std::string>("窗口系统已关闭");
+}
+
+bool GtkWindowSystem::exists(const std::string& label) {
+  return with_window<bool>(label, [](HostWindow&) { return true; }).value_or(false);
+}
+
+bool GtkWindowSystem::apply(const std::string& label, WindowAction action) {
+  return with_window<bool>(label, [action](HostWindow& w) {
+           w.apply(action);
+           return true;
+         }).value_or(false);
+}
+
+bool GtkWindowSystem::set_always_on_top(const std::string& label, bool value) {
+  return with_window<bool>(label, [value](HostWindow& w) {
+           w.set_always_on_top(value);
+           return true;
+         }).value_or(false);
+}
+
+bool GtkWindowSystem::set_size(const std::string& label, LogicalSize size) {
+  return with_window<bool>(label, [size](HostWindow& w) {
+           gtk_window_resize(w.window(), size.width, size.height);
+           return true;
+         }).value_or(false);
+}
+
+bool GtkWindowSystem::move(const std::string& label, LogicalPoint position) {
+  return with_window<bool>(label, [position](HostWindow& w) {
+           gtk_window_move(w.window(), position.x, position.y);
+           return true;
+         }).value_or(false);
+}
+
+std::optional<bool> GtkWindowSystem::is_maximized(const std::string& label) {
+  return with_window<bool>(label, [](HostWindow& w) { return w.maximized(); });
+}
+
+std::optional<bool> GtkWindowSystem::is_always_on_top(const std::string& label) {
+  return with_window<bool>(label, [](HostWindow& w) { return w.always_on_top(); });
+}
+
+std::optional<WindowGeometry> GtkWindowSystem::geometry(const std::string& label) {
+  return with_window<WindowGeometry>(label, [](HostWindow& w) { return w.geometry(); });
+}
+
+std::optional<MonitorGeometry> GtkWindowSystem::monitor_of(const std::string& label) {
+  auto result = scheduler_.call_on_ui<std::optional<MonitorGeometry>>([this, &label] {
+    HostWindow* w = find(label);
+    return w ? w->monitor() : std::nullopt;
+  });
+  return result ? *result : std::nullopt;
+}
+
+std::optional<std::string> GtkWindowSystem::open_external(const std::string& url, const std::string& label) {
+  auto result = scheduler_.call_on_ui<std::optional<std::string>>([this, &url, &label] { return open_on_ui(url, label); });
+  return result ? *result : std::optional<std::string>("窗口系统已关闭");
+}
+
+std::optional<std::string> GtkWindowSystem::open_on_ui(const std::string& url, const std::string& label) {
+  HostWindow* w = find(label);
+  GError* error = nullptr;
+  if (gtk_show_uri_on_window(w ? w->window() : nullptr, url.c_str(), GDK_CURRENT_TIME, &error)) {
+    return std::nullopt;
+  }
+  std::string text = error ? error->message : "未知错误";
+  if (error) g_error_free(error);
+  return text;
+}
+
+}  // namespace vellam::gtk

@@ -1,0 +1,85 @@
+#pragma once
+// The native windows, each showing one webview, found by label (at most one window per label).
+//
+// Every method may be called from any thread; implementations apply changes on the window
+// event loop in call order. A label with no window is not an error: actions report false and
+// queries give nullopt.
+#include <optional>
+#include <string>
+
+#include "lib/app_config.hpp"
+#include "lib/window_fit.hpp"
+
+namespace vellam {
+
+struct PhysicalPoint {
+  int x = 0;
+  int y = 0;
+};
+
+struct PhysicalSize {
+  int width = 0;
+  int height = 0;
+};
+
+struct WindowGeometry {
+  PhysicalPoint outer_position;
+  PhysicalPoint inner_position;
+  PhysicalSize outer_size;
+  PhysicalSize inner_size;
+};
+
+// What a new window looks like and which page it shows.
+struct WindowSpec {
+  std::string label;
+  std::string url;    // address on the application's origin
+  std::string title;
+  LogicalSize size{800, 600};
+  LogicalSize min_size{0, 0};
+  std::optional<LogicalPoint> position;  // centred on the primary monitor when empty
+  bool decorated = false;
+  bool resizable = true;
+  bool transparent = false;
+  bool visible = true;
+  bool focused = true;
+  bool focusable = true;
+  bool always_on_top = false;
+  std::string start_script;  // extra script run in the top frame before the page's own scripts
+};
+
+enum class WindowAction {
+  Show,
+  Focus,
+  Unminimize,
+  Minimize,
+  Maximize,
+  Unmaximize,
+  ToggleMaximize,
+  StartDragging,  // move with the pointer while the primary button is held
+  Close,          // runs the page's close handlers (at most 3 s), then destroys the window
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // Error text when the window cannot be created; creating an existing label is an error.
+  virtual std::optional<std::string> create_window(const WindowSpec& spec) = 0;
+  virtual bool exists(const std::string& label) = 0;
+
+  virtual bool apply(const std::string& label, WindowAction action) = 0;
+  virtual bool set_always_on_top(const std::string& label, bool value) = 0;
+  virtual bool set_size(const std::string& label, LogicalSize size) = 0;
+  virtual bool move(const std::string& label, LogicalPoint position) = 0;
+
+  virtual std::optional<bool> is_maximized(const std::string& label) = 0;
+  virtual std::optional<bool> is_always_on_top(const std::string& label) = 0;
+  virtual std::optional<WindowGeometry> geometry(const std::string& label) = 0;
+  // The monitor the window is on, else the primary one; nullopt when none is known.
+  virtual std::optional<MonitorGeometry> monitor_of(const std::string& label) = 0;
+
+  // Hands a checked external address to the system's default handler; error text on failure.
+  virtual std::optional<std::string> open_external(const std::string& url, const std::string& label) = 0;
+};
+
+}  // namespace vellam

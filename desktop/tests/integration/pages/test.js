@@ -1,0 +1,108 @@
+// Integration scenario run inside the host. Each phase reports through document.title, which
+// the host writes to its automation log; the test script answers by creating "go-<phase>"
+// files in the asset scope, which this page polls for as images.
+const host = window.__VELLAM_HOST__;
+const { port, assetDir, outsideAsset } = window.TEST_SETTINGS;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const settle = (p) => Promise.resolve().then(() => p).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: typeof error === 'string' ? error : String(error) }));
+// One title per key (titles are cut when long), then the phase itself.
+async function report(phase, data) {
+  for (const [key, value] of Object.entries(data)) {
+    document.title = `${phase}.${key} ${JSON.stringify(value)}`;
+    await sleep(20);
+  }
+  document.title = `${phase} done`;
+}
+
+function loadImage(url) {
+  return new Promise((resolve) => {
+    const img = new Image();
+    img.onload = () => resolve('loaded');
+    img.onerror = () => resolve('error');
+    img.src = url;
+  });
+}
+
+async function waitFor(phase) {
+  const url = () => host.convertFileSrc(`${assetDir}/go-${phase}.png`) + `?t=${Date.now()}`;
+  while ((await loadImage(url())) !== 'loaded') await sleep(150);
+}
+
+const cspViolations = [];
+document.addEventListener('securitypolicyviolation', (e) => cspViolations.push(`${e.violatedDirective} ${e.blockedURI}`));
+
+const frameReport = new Promise((resolve) => {
+  window.addEventListener('message', (e) => { if (e.data && e.data.frameReport) resolve(e.data.frameReport); });
+  setTimeout(() => resolve('timeout'), 5000);
+});
+
+async function until(check, ms = 5000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return true;
+    await sleep(100);
+  }
+  return false;
+}
+
+async function phaseA() {
+  const r = {};
+  r.hasHost = !!host;
+  r.label = host.label;
+  r.sameInvoke = host.invoke === host.core.invoke;
+  r.bootReady = await settle(host.invoke('host:boot_ready'));
+  r.isMaximized = await settle(host.core.invoke('window:is_maximized', { label: 'studio' }));
+  r.innerSize = await settle(host.window.getCurrent().innerSize());
+  r.outerPosition = await settle(host.window.getCurrent().outerPosition());
+  r.unknown = await settle(host.invoke('no_such_command'));
+  r.missingArg = await settle(host.invoke('window:set_always_on_top', { label: 'studio' }));
+  r.missingWindow = await settle(host.invoke('window:minimize', { label: 'tool-correct' }));
+  r.badExternal = await settle(host.invoke('host:open_external', { url: 'file:///etc/passwd' }));
+  const channel = window.webkit.messageHandlers.vellam;
+  r.forgedToken = await settle(channel.postMessage({ cmd: 'window:minimize', args: { label: 'studio' }, token: 'forged' }).then(JSON.parse));
+  r.noToken = await settle(channel.postMessage({ cmd: 'window:minimize', args: { label: 'studio' } }).then(JSON.parse));
+  r.frame = await frameReport;
+  r.assetInScope = await loadImage(host.convertFileSrc(`${assetDir}/pixel.png`));
+  r.assetOutOfScope = await loadImage(host.convertFileSrc(outsideAsset));
+  r.assetEscape = await loadImage(host.convertFileSrc(`${assetDir}/../../../${outsideAsset}`));
+  r.loopbackFetch = await settle(fetch(`http://127.0.0.1:${port}/fetch.txt`).then((res) => res.status));
+  r.secureContext = window.isSecureContext;
+  r.subtle = typeof crypto.subtle === 'object';
+  localStorage.setItem('vellam_probe', 'kept');
+  r.storage = localStorage.getItem('vellam_probe');
+  const loopFrame = document.createElement('iframe');
+  loopFrame.src = `http://127.0.0.1:${port}/evil.html`;
+  document.body.appendChild(loopFrame);
+  location.href = `http://127.0.0.1:${port}/away.html`;
+  await sleep(1000);
+  r.stillHere = location.href;
+  r.cspViolations = cspViolations;
+  await report('A', r);
+}
+
+async function windowPhase(phase, op, wanted) {
+  await waitFor(phase);
+  const ran = await settle(host.invoke(`window:${op}`, { label: host.label }));
+  const reached = wanted === null || (await until(async () => (await host.invoke('window:is_maximized', { label: 'studio' })) === wanted));
+  const size = await settle(host.window.getCurrent().innerSize());
+  await report(phase, { ran, reached, size });
+}
+
+host.onCloseRequested(async () => {
+  document.title = 'closing';
+  await fetch('frame.html');  // real I/O the host has to wait for
+  document.title = 'close-handler-done';
+  await sleep(200);  // the host still waits; the title reaches it meanwhile
+});
+const ignoredHandler = host.onCloseRequested(() => { document.title = 'removed-handler-ran'; });
+ignoredHandler();
+
+(async () => {
+  await phaseA();
+  await windowPhase('B', 'maximize', true);
+  await windowPhase('C', 'unmaximize', false);
+  await waitFor('D');
+  await report('D', { dblclick: 'ready' });
+  await windowPhase('E', 'minimize', null);
+})().catch((e) => { document.title = `FAILED ${e && e.stack || e}`; });
