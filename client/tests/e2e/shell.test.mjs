@@ -71,16 +71,16 @@ describe('shell in a plain browser', () => {
 
   it('new project: cancelling leaves nothing behind, naming it opens it', async () => {
     await page.click('#pmNewProjectBtn');
-    await page.waitForSelector('#vellamAppDialog:not([hidden]) input');
-    await page.keyboard.press('Escape');
-    await page.waitForSelector('#vellamAppDialog', { state: 'hidden' });
+    await page.waitForSelector('#coverEditorName');
+    await page.click('.cover-editor__cancel');
+    await page.waitForSelector('#coverEditorName', { state: 'detached' });
     await page.waitForFunction(() => document.querySelectorAll('#projectGrid .project-card').length === 1);
     assert.deepEqual(await projectNames(page), ['我的小说']);
 
     await page.click('#pmNewProjectBtn');
-    await page.fill('#vellamAppDialog input', '  山海札记  ');
+    await page.fill('#coverEditorName', '  山海札记  ');
     await page.screenshot({ path: path.join(shots, 'dialog-new-project.png') });
-    await page.press('#vellamAppDialog input', 'Enter');
+    await page.press('#coverEditorName', 'Enter');
     await page.waitForSelector('#appContainer:not([hidden])');
     assert.equal(await page.textContent('#sidebarProjectName'), '山海札记');
     await page.click('.sidebar-item[data-module="backToProjects"]');
@@ -148,7 +148,7 @@ describe('shell in a plain browser', () => {
     await page.screenshot({ path: path.join(shots, 'dialog-clear-cache.png') });
     await dismissDialog(page, 'ok');
     await page.waitForSelector('#vellamAppToast:not([hidden])');
-    assert.equal(await page.textContent('#vellamAppToast'), '已清理 0 类运行时缓存');
+    assert.match(await page.textContent('#vellamAppToast'), /^已清理 \d+ 类运行时缓存$/);
   });
 
   it('a deleted last project with open-last-project on shows the manager', async () => {

@@ -1,5 +1,5 @@
 // The project manager's grid of book cards (local projects), its render scheduling, card actions
-// and context menus, and the header buttons. Cloud cards and the cover editor plug in later.
+// and context menus, and the header buttons. Cloud cards plug in later.
 
 import { html, nothing, render } from 'lit-html';
 import { store } from '../store';
@@ -8,11 +8,13 @@ import { openContextMenu, type MenuItem } from '../shell/context-menu';
 import { showConfirm, showPrompt } from '../shell/dialogs';
 import { openProject, returnToProjects } from '../shell/navigation';
 import { hook, safely } from '../shell/registry';
+import { openCoverEditor } from './cover-editor';
+import { placeCardCovers } from './cover-display';
+import { localDate, NEW_PROJECT_NAME, PROJECT_NAME_MAX, UNNAMED_PROJECT } from './names';
 import { orderLocalProjects } from './order';
+import './project-manager.css';
 
-export const NEW_PROJECT_NAME = '我的小说';
-export const UNNAMED_PROJECT = '未命名项目';
-export const PROJECT_NAME_MAX = 48;
+export { NEW_PROJECT_NAME, PROJECT_NAME_MAX, UNNAMED_PROJECT } from './names';
 
 // ---- render scheduling: bursts collapse into at most two renders ----
 
@@ -35,11 +37,6 @@ export function requestGridRender(): void {
   });
 }
 
-function localDate(iso: string | undefined): string {
-  const d = iso ? new Date(iso) : null;
-  return d && !Number.isNaN(d.getTime()) ? d.toLocaleDateString('zh-CN') : '—';
-}
-
 // Pairing with cloud copies arrives with cloud sync; until then no local project has one.
 function hasCloudCopy(_p: Project): boolean {
   return false;
@@ -51,7 +48,10 @@ function stop(e: Event): void {
 
 function cardTemplate(p: Project) {
   const exportProject = hook('exportProject');
-  const cloudDelete = hasCloudCopy(p) && !!hook('cloud')?.available();
+  const cloud = hook('cloud');
+  const cloudDelete = hasCloudCopy(p) && !!cloud?.available();
+  const deleteLabel = cloudDelete ? '删除本地项目' : '删除项目';
+  const placed = !!p.coverImage && p.coverTransform !== null && p.coverTransform !== undefined;
   return html`<article class="project-card" data-project-id=${p.id} tabindex="0" role="button"
       aria-label=${`打开项目「${p.name}」`}
       @click=${() => void openProject(p.id)}
@@ -59,8 +59,11 @@ function cardTemplate(p: Project) {
       @contextmenu=${(e: MouseEvent) => { e.preventDefault(); e.stopPropagation(); openCardMenu(e.clientX, e.clientY, p); }}>
     <div class="project-card__cover">
       ${p.coverImage
-        ? html`<img class="project-card__cover-img" src=${p.coverImage} alt="" draggable="false" />`
+        ? html`<img class="project-card__cover-img ${placed ? 'is-pending' : ''}" src=${p.coverImage} alt="" draggable="false" />`
         : html`<div class="project-card__cover-empty"><i class="fa-solid fa-book" aria-hidden="true"></i><span>无书封</span></div>`}
+      <button type="button" class="project-card__cover-btn ${p.coverImage ? '' : 'is-empty'}"
+        @click=${(e: MouseEvent) => { e.stopPropagation(); editCover(p.id); }}>
+        <i class="fa-solid fa-crop-simple" aria-hidden="true"></i> ${p.coverImage ? '编辑书封' : '添加书封'}</button>
     </div>
     <div class="project-card__info">
       <h3 class="project-card__name" title=${p.name}>${p.name}</h3>
@@ -69,11 +72,11 @@ function cardTemplate(p: Project) {
         <button type="button" class="project-card__action" title="打开项目" aria-label="打开项目" @click=${() => void openProject(p.id)}>
           <i class="fa-solid fa-folder-open" aria-hidden="true"></i></button>
         ${exportProject
-          ? html`<button type="button" class="project-card__action" title="导出项目文件 (.vellam)" aria-label="导出项目文件"
+          ? html`<button type="button" class="project-card__action project-card__action--export" title="导出项目文件 (.vellam)" aria-label="导出项目文件"
               @click=${() => safely('导出项目', () => exportProject(p.id))}><i class="fa-solid fa-file-export" aria-hidden="true"></i></button>`
           : nothing}
-        <button type="button" class="project-card__action project-card__action--danger" title=${cloudDelete ? '删除本地项目' : '删除项目'}
-          aria-label=${cloudDelete ? '删除本地项目' : '删除项目'} @click=${() => void deleteProject(p.id)}>
+        <button type="button" class="project-card__action project-card__action--danger" title=${deleteLabel}
+          aria-label=${deleteLabel} @click=${() => void deleteProject(p.id)}>
           <i class="fa-solid fa-trash-can" aria-hidden="true"></i></button>
       </div>
     </div>
@@ -90,6 +93,7 @@ function renderGridNow(): void {
     if (empty) empty.hidden = entries.length > 0;
     render(html`${entries.map(cardTemplate)}`, grid);
     if (hint) hint.hidden = true;
+    placeCardCovers(grid, (id) => store.projects.find((p) => p.id === id));
   } catch (e) {
     console.error('[projects] 项目列表渲染失败', e);
     showGridFailure(`⚠️ 项目列表渲染失败：${e instanceof Error ? e.message : String(e)}`);
@@ -115,9 +119,25 @@ export function showGridFailure(message: string, detail?: string): void {
 
 // ---- actions ----
 
+/** Opens the cover editor for a local project; the grid is drawn again after a confirm. */
+export function editCover(projectId: string): void {
+  const p = store.projects.find((x) => x.id === projectId);
+  if (!p) return;
+  openCoverEditor({
+    projectId: p.id,
+    image: p.coverImage || null,
+    placement: p.coverTransform ?? null,
+    name: p.name,
+    modifiedAt: p.modifiedAt,
+    showCloudActions: !!hook('cloud')?.available(),
+    isNew: false,
+    onConfirm: () => requestGridRender(),
+  });
+}
+
 function openCardMenu(x: number, y: number, p: Project): void {
   const exportProject = hook('exportProject');
-  const items: MenuItem[] = [{ label: '打开项目', icon: 'fa-solid fa-folder-open', action: () => void openProject(p.id) }];
+  const items: MenuItem[] = [{ label: '编辑书封', icon: 'fa-solid fa-crop-simple', action: () => editCover(p.id) }];
   if (exportProject) items.push({ label: '导出项目', icon: 'fa-solid fa-file-export', action: () => exportProject(p.id) });
   items.push({ separator: true }, { label: '删除本地项目', icon: 'fa-solid fa-trash-can', danger: true, action: () => deleteProject(p.id) });
   openContextMenu(x, y, items);

@@ -6,3 +6,5 @@ export { retreatButtonView, retreatButtonTitle, retreatHudView, goalDialogView }
 export { clearRetreatQuoteCache, fetchRetreatQuote, DEFAULT_QUOTE } from './quote';
 export { readRetreatPrefs, writeRetreatPrefs } from './prefs';
 export { bookLength } from './book';
+export { retreatEditorBindings, type RetreatBodyTool, type RetreatEditorOptions } from './editor';
+export { installRetreat, retreatController } from './install';

@@ -5,3 +5,5 @@ export { readThemeSettings, THEME_KEYS, migrateThemeKeyFromEditorPrefs } from '.
 export { createThemeRuntime, pageThemeEnv, type ThemeRuntime } from './runtime';
 export { createThemeModule, type ThemeModule } from './module';
 export { themeHostStore, type ThemeImageInfo, type ThemeHostStore } from './host-store';
+export { installTheme, themeRuntime } from './install';
+export { installAppearance } from './appearance';

@@ -1,7 +1,7 @@
 // The theme module ("主题背景"): keeps the draft, renders the view, previews every edit and
 // applies the draft on request. `render(main)` and `leave()` fit the shell's module renderer.
 
-import { render } from 'lit-html';
+import { render, type TemplateResult } from 'lit-html';
 import { bindPanZoom, placeImgElement, zoomAround, type ImageView } from './bg-layer';
 import { applyDraft, draftFromSettings, draftImageStaged, draftOps, type ThemeDraft } from './draft';
 import { pickImage } from './image-source';
@@ -20,7 +20,12 @@ export interface ThemeModule {
   draft(): ThemeDraft | null;
 }
 
-export function createThemeModule(runtime: ThemeRuntime): ThemeModule {
+export interface ThemeModuleOptions {
+  /** The module's header (the shell's); without it the view draws a plain heading. */
+  header?: () => TemplateResult;
+}
+
+export function createThemeModule(runtime: ThemeRuntime, opts: ThemeModuleOptions = {}): ThemeModule {
   let host: HTMLElement | null = null;
   let state: ThemeViewState | null = null;
   let unbind: (() => void)[] = [];
@@ -110,7 +115,7 @@ export function createThemeModule(runtime: ThemeRuntime): ThemeModule {
 
   function draw(): void {
     if (!host || !state) return;
-    render(themeView(state, cb), host);
+    render(themeView(state, cb, opts.header?.()), host);
     placeImages();
   }
 

@@ -8,7 +8,6 @@ import { placeLayerImage, showLayerImage } from './bg-layer';
 import { handleDb } from './handle-db';
 import { themeHostStore } from './host-store';
 import { loadStoredImage, type ImageEnv, type LoadedImage } from './image-source';
-import './parchment-defaults.css';
 import { migrateThemeKeyFromEditorPrefs, pageStorage, readThemeSettings } from './settings';
 
 export interface ThemeRuntime {
