@@ -3,11 +3,13 @@
 
 import { installProjectManagerActions } from './core/project-manager/install';
 import { installCloud } from './cloud';
+import { installManuscript } from './manuscript/ui';
 import { installAppearance } from './host/theme/appearance';
 
 export function installFeatures(): void {
   installProjectManagerActions();
   installCloud();
+  installManuscript();
   installAppearance();
   // (features register here)
 }
