@@ -1,0 +1,26 @@
+// Text that must come out exactly as the page's JavaScript would write and order it:
+// Number-to-String formatting, route keys and the Chinese-locale collation of key characters.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skilltree/geometry.hpp"
+
+namespace vellam::skilltree {
+
+// JavaScript's String(number): shortest round-trip digits, "0" for -0.
+std::string jsNumber(double v);
+
+// Route key: points as "x,y" joined by "|".
+std::string routeKey(const std::vector<Point>& points);
+
+// The characters route keys can hold, in the order `localeCompare(…, 'zh')` gives them.
+inline constexpr std::string_view kKeyCollationOrder = "-,.+|0123456789e";
+
+// Three-way comparison of route keys by that order (shorter prefix first); characters outside
+// the table sort after it by code.
+int collateKeys(std::string_view a, std::string_view b);
+
+}  // namespace vellam::skilltree
