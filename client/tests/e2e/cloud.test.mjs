@@ -250,4 +250,46 @@ describe('service client and accounts against the real service', () => {
     assert.equal(await page.isVisible('#userAuthModal'), true, 'Escape closes the viewer first');
     assert.deepEqual(errors, []);
   });
+
+  it('resets a forgotten password by the security question, then signs in with the new one', async () => {
+    // the question is set from the user center later; here straight through the service
+    const signIn = await fetch(`${service.base}/api/v1/user/login/password`, {
+      method: 'POST', headers: { 'content-type': 'application/json', 'x-device-id': 'e2e-setup' },
+      body: JSON.stringify({ account: EMAIL, password: PASSWORD }),
+    }).then((r) => r.json());
+    assert.ok(signIn.token, JSON.stringify(signIn));
+    const set = await fetch(`${service.base}/api/v1/user/security/question`, {
+      method: 'PUT',
+      headers: { 'content-type': 'application/json', authorization: `Bearer ${signIn.token}`, 'x-device-id': 'e2e-setup' },
+      body: JSON.stringify({ password: PASSWORD, question: '第一本书的书名？', answer: '青灯夜话' }),
+    });
+    assert.equal(set.status, 200, await set.text());
+
+    await boot(page);
+    await page.click('#pmAuthLoginBtn');
+    await page.click('.user-auth__tab[data-auth-mode="password"]');
+    await page.click('text=忘记密码？');
+    assert.equal(await page.textContent('#userAuthTitle'), '找回密码');
+    await page.fill('#userResetAccount', EMAIL);
+    await page.click('#userResetLookupBtn');
+    await page.waitForSelector('#userResetQuestion');
+    assert.match(await page.textContent('#userResetQuestion'), /第一本书的书名？/);
+    await page.fill('#userResetAnswer', '错误答案');
+    await page.fill('#userResetPassword', 'new-pass-2026');
+    await page.fill('#userResetConfirm', 'new-pass-2026');
+    await page.click('#userResetSubmitBtn');
+    await page.waitForFunction(() => {
+      const s = document.getElementById('userAuthStatus');
+      return s?.classList.contains('is-error') && s.textContent !== '提交中…';
+    });
+    await page.fill('#userResetAnswer', ' 青灯夜话 ');
+    await page.click('#userResetSubmitBtn');
+    await page.waitForFunction(() => document.getElementById('userAuthStatus')?.textContent === '密码已重置，请使用新密码登入');
+    assert.equal(await page.inputValue('#userAuthAccount'), 'writer@example.cn');
+    await page.fill('#userAuthPassword', 'new-pass-2026');
+    await page.click('#userAuthSubmitBtn');
+    await page.waitForSelector('#pmUserSession');
+    assert.equal(await headerName(page), '青山');
+  });
+
 });
