@@ -15,7 +15,7 @@ PKGS=(
   emscripten
   # tests and checks
   libgtest-dev libgmock-dev libbenchmark-dev python3
-  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
+  xvfb xserver-xorg-core xserver-xorg-video-dummy xauth openbox wmctrl xdotool x11-utils x11-xserver-utils imagemagick
   chromium dbus dbus-x11 gnome-keyring libsecret-tools wrk
   fonts-noto-cjk
 )

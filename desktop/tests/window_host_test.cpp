@@ -8,102 +8,13 @@
 #include "lib/host_commands.hpp"
 #include "lib/startup.hpp"
 #include "lib/window_commands.hpp"
+#include "fake_host.hpp"
 
 namespace vellam {
 namespace {
 
 using nlohmann::json;
-
-struct FakeWindow {
-  WindowSpec spec;
-  bool maximized = false;
-  bool on_top = false;
-  WindowGeometry geometry{{10, 20}, {10, 20}, {800, 600}, {800, 600}};
-};
-
-class FakeWindows final : public WindowSystem {
- public:
-  std::optional<std::string> create_window(const WindowSpec& spec) override {
-    if (fail_create) return std::string("no display");
-    windows[spec.label].spec = spec;
-    log.push_back("create " + spec.label);
-    return std::nullopt;
-  }
-  bool exists(const std::string& label) override { return windows.count(label) > 0; }
-  bool apply(const std::string& label, WindowAction action) override {
-    auto* w = find(label);
-    if (!w) return false;
-    if (action == WindowAction::Maximize) w->maximized = true;
-    if (action == WindowAction::Unmaximize) w->maximized = false;
-    if (action == WindowAction::ToggleMaximize) w->maximized = !w->maximized;
-    log.push_back("action " + std::to_string(static_cast<int>(action)));
-    return true;
-  }
-  bool set_always_on_top(const std::string& label, bool value) override {
-    auto* w = find(label);
-    if (!w) return false;
-    w->on_top = value;
-    log.push_back(value ? "on-top" : "not-on-top");
-    return true;
-  }
-  bool set_size(const std::string&, LogicalSize size) override {
-    log.push_back("size " + std::to_string(size.width) + "x" + std::to_string(size.height));
-    return true;
-  }
-  bool move(const std::string&, LogicalPoint p) override {
-    log.push_back("move " + std::to_string(p.x) + "," + std::to_string(p.y));
-    return true;
-  }
-  std::optional<bool> is_maximized(const std::string& label) override {
-    auto* w = find(label);
-    return w ? std::optional(w->maximized) : std::nullopt;
-  }
-  std::optional<bool> is_always_on_top(const std::string& label) override {
-    auto* w = find(label);
-    return w ? std::optional(w->on_top) : std::nullopt;
-  }
-  std::optional<WindowGeometry> geometry(const std::string& label) override {
-    auto* w = find(label);
-    return w ? std::optional(w->geometry) : std::nullopt;
-  }
-  std::optional<MonitorGeometry> monitor_of(const std::string&) override { return monitor; }
-  std::optional<std::string> open_external(const std::string& url, const std::string&) override {
-    opened.push_back(url);
-    return std::nullopt;
-  }
-
-  FakeWindow* find(const std::string& label) {
-    const auto it = windows.find(label);
-    return it == windows.end() ? nullptr : &it->second;
-  }
-
-  std::map<std::string, FakeWindow> windows;
-  std::vector<std::string> log;
-  std::vector<std::string> opened;
-  std::optional<MonitorGeometry> monitor;
-  bool fail_create = false;
-};
-
-class ManualScheduler final : public Scheduler {
- public:
-  void post_to_ui(std::function<void()> task) override { task(); }
-  void post_to_ui_after(std::chrono::milliseconds delay, std::function<void()> task) override {
-    delayed.emplace_back(delay, std::move(task));
-  }
-  void run_in_pool(std::function<void()> task) override { task(); }
-  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
-};
-
-class NoDialogs final : public Dialogs {
- public:
-  std::optional<std::filesystem::path> pick_folder(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::filesystem::path> pick_file(const std::string&, const std::vector<FileFilter>&,
-                                                 const std::string&) override {
-    return std::nullopt;
-  }
-};
+using namespace vellam::testing;
 
 TEST(Startup, CreatesFitsCentresAndRaisesTheMainWindowBriefly) {
   FakeWindows windows;
@@ -143,7 +54,7 @@ class WindowCommandsTest : public ::testing::Test {
  protected:
   WindowCommandsTest()
       : trace_(true, [] { return 1234LL; }),
-        host_{config_, paths_, windows_, scheduler_, dialogs_, trace_},
+        host_{config_, paths_, windows_, scheduler_, dialogs_, trace_, secrets_, faults_},
         router_(registry_, default_grant_patterns(), config_.app_origin) {
     windows_.windows["studio"];
     register_window_commands(registry_, host_);
@@ -158,8 +69,10 @@ class WindowCommandsTest : public ::testing::Test {
   AppPaths paths_;
   FakeWindows windows_;
   ManualScheduler scheduler_;
-  NoDialogs dialogs_;
+  ScriptedDialogs dialogs_;
   StartupTrace trace_;
+  MemorySecrets secrets_;
+  TestFaults faults_;
   HostServices host_;
   CommandRegistry registry_;
   CommandRouter router_;

@@ -26,6 +26,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
       parsed.options.page_root = value_of("--page-root");
     } else if (is_option(arg, "--automation-log")) {
       parsed.options.automation_log = value_of("--automation-log");
+    } else if (is_option(arg, "--test-fault")) {
+      if (auto name = value_of("--test-fault")) parsed.options.test_faults.push_back(*name);
     } else {
       parsed.error = "未知选项：" + arg;
     }
@@ -39,6 +41,7 @@ std::string usage_text(const std::string& program) {
          "\n"
          "  --page-root 目录       从该目录提供页面文件（开发用），代替内置页面\n"
          "  --automation-log 文件  把命令、拒绝和页面标题逐行写入该文件（测试用）\n"
+         "  --test-fault 名称      在指定位置注入故障（测试用，可多次给出）：retreat-after-shields\n"
          "  -h, --help             显示本帮助\n";
 }
 

@@ -9,6 +9,7 @@ namespace vellam {
 struct CommandLine {
   std::optional<std::string> page_root;       // serve page files from this folder
   std::optional<std::string> automation_log;  // developer log of host activity
+  std::vector<std::string> test_faults;        // fault points armed for tests
   bool show_help = false;
 };
 

@@ -4,10 +4,12 @@
 #include "lib/app_config.hpp"
 #include "lib/automation_log.hpp"
 #include "lib/startup_trace.hpp"
+#include "lib/test_faults.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/paths.hpp"
 #include "platform/scheduler.hpp"
 #include "platform/window_system.hpp"
+#include "secrets/secret_store.hpp"
 
 namespace vellam {
 
@@ -18,6 +20,8 @@ struct HostServices {
   Scheduler& scheduler;
   Dialogs& dialogs;
   StartupTrace& startup_trace;
+  SecretStore& secrets;
+  const TestFaults& faults;
 };
 
 }  // namespace vellam

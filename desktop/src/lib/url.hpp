@@ -14,6 +14,10 @@ std::string origin_of(std::string_view url);
 // Decodes %XX escapes; nullopt on a malformed escape or an encoded NUL.
 std::optional<std::string> percent_decode(std::string_view text);
 
+// Every byte of `text` other than ASCII letters, digits, '-', '.', '_' and '~' written as '%'
+// and two upper-case hexadecimal digits.
+std::string percent_encode(std::string_view text);
+
 // The path of a URL without query and fragment, percent-decoded, leading '/' removed.
 // nullopt when the URL does not start with `origin` + "/" or the path is malformed.
 std::optional<std::string> path_under_origin(std::string_view url, std::string_view origin);

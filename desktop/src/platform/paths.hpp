@@ -1,7 +1,6 @@
 #pragma once
 // Per-user folders the host uses. On Linux the roaming and local application-data folders and
 // the user data folder are all the XDG data home; on Windows they are three different folders.
-#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -15,13 +14,13 @@ struct AppPaths {
   std::filesystem::path webview_data;  // the shared webview's storage (local storage, IndexedDB)
   std::filesystem::path webview_cache;
 
-  // Folders under which the page may load files through asset URLs (duplicates removed).
+  // The theme image store.
+  std::filesystem::path theme_dir() const { return app_data / "theme"; }
+
+  // Folders under which the page may load files through asset URLs: the theme images only.
   std::vector<std::filesystem::path> asset_roots() const {
-    std::vector<std::filesystem::path> roots;
-    for (const auto& p : {roaming_data, local_data, user_data}) {
-      if (!p.empty() && std::find(roots.begin(), roots.end(), p) == roots.end()) roots.push_back(p);
-    }
-    return roots;
+    if (app_data.empty()) return {};
+    return {theme_dir()};
   }
 };
 

@@ -4,8 +4,10 @@
 // Every method may be called from any thread; implementations apply changes on the window
 // event loop in call order. A label with no window is not an error: actions report false and
 // queries give nullopt.
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/app_config.hpp"
 #include "lib/window_fit.hpp"
@@ -44,7 +46,16 @@ struct WindowSpec {
   bool focused = true;
   bool focusable = true;
   bool always_on_top = false;
+  bool skip_taskbar = false;
   std::string start_script;  // extra script run in the top frame before the page's own scripts
+  std::function<void()> on_focus;  // run on the window event loop whenever the window gets focus
+};
+
+// One monitor as the system lists it.
+struct MonitorInfo {
+  std::string name;  // empty when the system gives none
+  MonitorGeometry geometry;
+  bool primary = false;
 };
 
 enum class WindowAction {
@@ -69,14 +80,24 @@ class WindowSystem {
 
   virtual bool apply(const std::string& label, WindowAction action) = 0;
   virtual bool set_always_on_top(const std::string& label, bool value) = 0;
+  virtual bool set_fullscreen(const std::string& label, bool value) = 0;
   virtual bool set_size(const std::string& label, LogicalSize size) = 0;
   virtual bool move(const std::string& label, LogicalPoint position) = 0;
 
   virtual std::optional<bool> is_maximized(const std::string& label) = 0;
   virtual std::optional<bool> is_always_on_top(const std::string& label) = 0;
+  virtual std::optional<bool> is_fullscreen(const std::string& label) = 0;
   virtual std::optional<WindowGeometry> geometry(const std::string& label) = 0;
   // The monitor the window is on, else the primary one; nullopt when none is known.
   virtual std::optional<MonitorGeometry> monitor_of(const std::string& label) = 0;
+  // Every monitor in the system's order.
+  virtual std::vector<MonitorInfo> monitors() = 0;
+  // The monitor the window is on; nullopt when the window or its monitor is unknown.
+  virtual std::optional<MonitorInfo> window_monitor(const std::string& label) = 0;
+
+  // `listener` hears the label of every window whose page goes away: a navigation or reload
+  // starts, its web process ends, or the window is destroyed. Called on the window event loop.
+  virtual void add_page_gone_listener(std::function<void(const std::string& label)> listener) = 0;
 
   // Hands a checked external address to the system's default handler; error text on failure.
   virtual std::optional<std::string> open_external(const std::string& url, const std::string& label) = 0;

@@ -75,13 +75,15 @@ PORT="$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$TMP/http.out" | head -n 1)"
 
 # ---- an isolated user, the test pages, the asset files -----------------------------------------
 export HOME="$TMP/home" XDG_DATA_HOME="$TMP/data" XDG_CACHE_HOME="$TMP/cache" XDG_CONFIG_HOME="$TMP/config"
-mkdir -p "$HOME" "$XDG_DATA_HOME/vellam-test" "$TMP/pages"
+# Asset URLs reach the theme image folder only.
+ASSETS="$XDG_DATA_HOME/com.vellam.studio/theme"
+mkdir -p "$HOME" "$ASSETS" "$TMP/pages"
 cp "$HERE/pages/"* "$TMP/pages/"
-ASSETS="$XDG_DATA_HOME/vellam-test"
 convert -size 4x4 xc:'#2f5d50' "$ASSETS/pixel.png"
 cp "$ASSETS/pixel.png" "$TMP/outside.png"
+cp "$ASSETS/pixel.png" "$XDG_DATA_HOME/beside-the-theme.png"
 cat >"$TMP/pages/settings.js" <<EOF
-window.TEST_SETTINGS = { port: $PORT, assetDir: "$ASSETS", outsideAsset: "$TMP/outside.png" };
+window.TEST_SETTINGS = { port: $PORT, assetDir: "$ASSETS", outsideAsset: "$TMP/outside.png", besideAsset: "$XDG_DATA_HOME/beside-the-theme.png" };
 EOF
 
 VELLAM_TRACE_STARTUP=1 "$BIN" --page-root "$TMP/pages" --automation-log "$TMP/log" \
@@ -137,6 +139,7 @@ check "child frame without the secret refused" \
   expect A 'd["frame"]["reply"] == {"ok": False, "error": "拒绝调用：请求不是来自本应用的页面"}'
 check "asset in scope loads" expect A 'd["assetInScope"] == "loaded"'
 check "asset outside scope refused" expect A 'd["assetOutOfScope"] == "error" and d["assetEscape"] == "error"'
+check "data folder beside the theme images refused" expect A 'd["assetBeside"] == "error"'
 check "CSP blocks foreign connect" expect A 'd["loopbackFetch"]["ok"] is False'
 check "CSP blocks the foreign iframe" expect A 'any(v.startswith("frame-src") or v.startswith("default-src") for v in d["cspViolations"])'
 check "secure context with storage" expect A 'd["secureContext"] and d["subtle"] and d["storage"] == "kept"'

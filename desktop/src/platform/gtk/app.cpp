@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "export_project/export_commands.hpp"
+#include "import_folder/import_commands.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command_router.hpp"
 #include "lib/csp.hpp"
@@ -21,6 +23,10 @@
 #include "platform/gtk/paths.hpp"
 #include "platform/gtk/scheduler.hpp"
 #include "platform/gtk/window_system.hpp"
+#include "retreat/retreat_commands.hpp"
+#include "secrets/libsecret_store.hpp"
+#include "secrets/secret_commands.hpp"
+#include "theme_bg/theme_commands.hpp"
 
 namespace vellam::gtk {
 namespace {
@@ -97,7 +103,11 @@ class CommandChannel {
   void answer(const std::string& label, const std::string& name, const CommandResult& result, JSCContext* context,
               WebKitScriptMessageReply* reply) {
     const std::string text = reply_json(result);
-    log_.write("command", label, name + " " + text);
+    if (log_.enabled()) {
+      // A remembered password must never reach a file.
+      const bool hide = result.ok && is_secret_command(name);
+      log_.write("command", label, name + " " + (hide ? R"({"ok":true,"value":"<hidden>"})" : text));
+    }
     JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
@@ -168,9 +178,16 @@ int run_host(const CommandLine& options) {
 
   const char* trace_env = std::getenv("VELLAM_TRACE_STARTUP");
   StartupTrace trace(trace_env && std::string(trace_env) == "1", process_uptime_ms);
-  HostServices services{config, paths, windows, scheduler, dialogs, trace};
+  LibsecretStore secrets;
+  const TestFaults faults(options.test_faults);
+  HostServices services{config, paths, windows, scheduler, dialogs, trace, secrets, faults};
   register_window_commands(registry, services);
   register_host_commands(registry, services);
+  register_export_project_commands(registry, services);
+  register_import_folder_commands(registry, services);
+  register_retreat_commands(registry, services);
+  register_secrets_commands(registry, services);
+  register_theme_bg_commands(registry, services);
 
   set_default_icon();
   if (auto error = start_main_window(config, windows, scheduler)) {

@@ -27,6 +27,9 @@ std::optional<std::filesystem::path> GtkDialogs::run(GtkFileChooserAction action
       for (const auto& pattern : f.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
       gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);  // takes the filter
     }
+    // Open in the home folder: the default "Recent" view lists nothing to choose from and
+    // ignores a typed path.
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
     Answer picked;
     // Runs a nested main loop: the windows stay responsive while the picker is open.
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {

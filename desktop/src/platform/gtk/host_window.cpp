@@ -25,7 +25,11 @@ std::string js_string(const std::string& s) { return nlohmann::json(s).dump(); }
 }  // namespace
 
 HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
-    : label_(spec.label), token_(make_secret_token()), env_(env), always_on_top_(spec.always_on_top) {
+    : label_(spec.label),
+      token_(make_secret_token()),
+      env_(env),
+      always_on_top_(spec.always_on_top),
+      on_focus_(spec.on_focus) {
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandlerName, nullptr);
   g_signal_connect(content_, "script-message-with-reply-received::vellam", G_CALLBACK(on_message), this);
@@ -49,6 +53,7 @@ HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
   g_signal_connect(webview_, "notify::title", G_CALLBACK(on_title), this);
   g_signal_connect(webview_, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(webview_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(webview_, "load-changed", G_CALLBACK(on_load_changed), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, spec.title.c_str());
@@ -69,6 +74,8 @@ HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
   gtk_window_set_focus_on_map(window_, spec.focused);
   gtk_window_set_accept_focus(window_, spec.focusable);
   gtk_window_set_keep_above(window_, spec.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_, spec.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, spec.skip_taskbar);
   if (spec.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
@@ -86,6 +93,8 @@ HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  if (on_focus_) g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   gtk_widget_realize(GTK_WIDGET(window_));
 
   webkit_web_view_load_uri(webview_, spec.url.c_str());
@@ -146,6 +155,32 @@ void HostWindow::set_always_on_top(bool value) {
   if (!window_) return;
   always_on_top_ = value;
   gtk_window_set_keep_above(window_, value);
+}
+
+void HostWindow::set_fullscreen(bool value) {
+  if (!window_) return;
+  fullscreen_ = value;  // the window manager confirms through a window-state event
+  value ? gtk_window_fullscreen(window_) : gtk_window_unfullscreen(window_);
+}
+
+gboolean HostWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+    self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  }
+  return FALSE;
+}
+
+gboolean HostWindow::on_focus_in(GtkWidget*, GdkEventFocus*, gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  if (self->on_focus_) self->on_focus_();
+  return FALSE;
+}
+
+GdkMonitor* HostWindow::current_monitor() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* gdk_window = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  return display && gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window) : nullptr;
 }
 
 void HostWindow::start_move_drag() {
@@ -248,7 +283,13 @@ void HostWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   self->window_ = nullptr;
   if (self->env_.log) self->env_.log->write("destroyed", self->label_, "");
+  if (self->env_.on_page_gone) self->env_.on_page_gone(self->label_);
   if (self->env_.on_destroyed) self->env_.on_destroyed(self->label_);
+}
+
+void HostWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  if (event == WEBKIT_LOAD_STARTED && self->env_.on_page_gone) self->env_.on_page_gone(self->label_);
 }
 
 // ---- page events ------------------------------------------------------------------------------
@@ -327,6 +368,7 @@ void HostWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcess
                                            gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   if (self->env_.log) self->env_.log->write("web-process-terminated", self->label_, std::to_string(reason));
+  if (self->env_.on_page_gone) self->env_.on_page_gone(self->label_);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->crash_reloads_ >= kMaxCrashReloads) return;
   ++self->crash_reloads_;
   webkit_web_view_reload(view);

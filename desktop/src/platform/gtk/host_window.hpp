@@ -27,6 +27,7 @@ struct HostWindowEnv {
   // A command message arrived; the handler owns answering `reply` (it may keep a reference).
   std::function<void(HostWindow&, const std::string& json, JSCContext*, WebKitScriptMessageReply*)> on_message;
   std::function<void(const std::string& label)> on_destroyed;
+  std::function<void(const std::string& label)> on_page_gone;  // navigation, crash or destruction
   std::function<void(const std::string& url, const std::string& label)> open_external;
 };
 
@@ -47,6 +48,10 @@ class HostWindow {
   void set_always_on_top(bool value);
   bool always_on_top() const { return always_on_top_; }
   bool maximized() const;
+  void set_fullscreen(bool value);
+  bool fullscreen() const { return fullscreen_; }
+  // The monitor the window is on, null when unknown.
+  GdkMonitor* current_monitor() const;
   WindowGeometry geometry() const;
   std::optional<MonitorGeometry> monitor() const;
 
@@ -63,6 +68,9 @@ class HostWindow {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_close_handlers_done(GObject* source, GAsyncResult* result, gpointer);
   static gboolean on_close_timeout(gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
 
   std::string page_api_script() const;
   void request_close();
@@ -76,6 +84,8 @@ class HostWindow {
   WebKitWebView* webview_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool always_on_top_ = false;
+  bool fullscreen_ = false;
+  std::function<void()> on_focus_;
   bool closing_ = false;
   guint close_timer_ = 0;
   GCancellable* close_cancel_ = nullptr;

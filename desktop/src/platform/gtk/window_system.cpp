@@ -1,6 +1,21 @@
 #include "platform/gtk/window_system.hpp"
 
 namespace vellam::gtk {
+namespace {
+
+MonitorInfo monitor_info(GdkDisplay* display, GdkMonitor* m) {
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(m, &area);  // logical pixels
+  const int scale = gdk_monitor_get_scale_factor(m);
+  const char* model = gdk_monitor_get_model(m);
+  MonitorInfo info;
+  info.name = model ? model : "";
+  info.geometry = {area.x, area.y, area.width * scale, area.height * scale, static_cast<double>(scale)};
+  info.primary = m == gdk_display_get_primary_monitor(display);
+  return info;
+}
+
+}  // namespace
 
 GtkWindowSystem::GtkWindowSystem(GtkScheduler& scheduler, HostWindowEnv env)
     : scheduler_(scheduler), env_(std::move(env)) {
@@ -11,6 +26,9 @@ GtkWindowSystem::GtkWindowSystem(GtkScheduler& scheduler, HostWindowEnv env)
       if (it != windows_.end() && !it->second->alive()) windows_.erase(it);
     });
     if (on_window_gone_) on_window_gone_(label);
+  };
+  env_.on_page_gone = [this](const std::string& label) {
+    for (const auto& listener : page_gone_listeners_) listener(label);
   };
   env_.open_external = [this](const std::string& url, const std::string& label) {
     if (auto error = open_on_ui(url, label); error && env_.log) env_.log->write("open-external-failed", label, *error);
@@ -83,6 +101,47 @@ bool GtkWindowSystem::move(const std::string& label, LogicalPoint position) {
 
 std::optional<bool> GtkWindowSystem::is_maximized(const std::string& label) {
   return with_window<bool>(label, [](HostWindow& w) { return w.maximized(); });
+}
+
+bool GtkWindowSystem::set_fullscreen(const std::string& label, bool value) {
+  return with_window<bool>(label, [value](HostWindow& w) {
+           w.set_fullscreen(value);
+           return true;
+         }).value_or(false);
+}
+
+std::optional<bool> GtkWindowSystem::is_fullscreen(const std::string& label) {
+  return with_window<bool>(label, [](HostWindow& w) { return w.fullscreen(); });
+}
+
+std::vector<MonitorInfo> GtkWindowSystem::monitors() {
+  auto result = scheduler_.call_on_ui<std::vector<MonitorInfo>>([] {
+    std::vector<MonitorInfo> list;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return list;
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+      if (GdkMonitor* m = gdk_display_get_monitor(display, i)) list.push_back(monitor_info(display, m));
+    }
+    return list;
+  });
+  return result ? *result : std::vector<MonitorInfo>{};
+}
+
+std::optional<MonitorInfo> GtkWindowSystem::window_monitor(const std::string& label) {
+  auto result = scheduler_.call_on_ui<std::optional<MonitorInfo>>([this, &label]() -> std::optional<MonitorInfo> {
+    HostWindow* w = find(label);
+    GdkMonitor* m = w ? w->current_monitor() : nullptr;
+    if (!m) return std::nullopt;
+    return monitor_info(gdk_display_get_default(), m);
+  });
+  return result ? *result : std::nullopt;
+}
+
+void GtkWindowSystem::add_page_gone_listener(std::function<void(const std::string&)> listener) {
+  scheduler_.call_on_ui<bool>([this, &listener] {
+    page_gone_listeners_.push_back(std::move(listener));
+    return true;
+  });
 }
 
 std::optional<bool> GtkWindowSystem::is_always_on_top(const std::string& label) {

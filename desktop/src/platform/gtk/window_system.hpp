@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/host_window.hpp"
 #include "platform/gtk/scheduler.hpp"
@@ -19,12 +20,17 @@ class GtkWindowSystem final : public WindowSystem {
   bool exists(const std::string& label) override;
   bool apply(const std::string& label, WindowAction action) override;
   bool set_always_on_top(const std::string& label, bool value) override;
+  bool set_fullscreen(const std::string& label, bool value) override;
   bool set_size(const std::string& label, LogicalSize size) override;
   bool move(const std::string& label, LogicalPoint position) override;
   std::optional<bool> is_maximized(const std::string& label) override;
   std::optional<bool> is_always_on_top(const std::string& label) override;
+  std::optional<bool> is_fullscreen(const std::string& label) override;
   std::optional<WindowGeometry> geometry(const std::string& label) override;
   std::optional<MonitorGeometry> monitor_of(const std::string& label) override;
+  std::vector<MonitorInfo> monitors() override;
+  std::optional<MonitorInfo> window_monitor(const std::string& label) override;
+  void add_page_gone_listener(std::function<void(const std::string& label)> listener) override;
   std::optional<std::string> open_external(const std::string& url, const std::string& label) override;
 
   // The native window of a live label, else null (main loop only).
@@ -46,6 +52,7 @@ class GtkWindowSystem final : public WindowSystem {
   HostWindowEnv env_;
   std::map<std::string, std::unique_ptr<HostWindow>> windows_;
   std::function<void(const std::string&)> on_window_gone_;
+  std::vector<std::function<void(const std::string&)>> page_gone_listeners_;  // main loop only
 };
 
 }  // namespace vellam::gtk

@@ -2,7 +2,7 @@
 // the host writes to its automation log; the test script answers by creating "go-<phase>"
 // files in the asset scope, which this page polls for as images.
 const host = window.__VELLAM_HOST__;
-const { port, assetDir, outsideAsset } = window.TEST_SETTINGS;
+const { port, assetDir, outsideAsset, besideAsset } = window.TEST_SETTINGS;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const settle = (p) => Promise.resolve().then(() => p).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: typeof error === 'string' ? error : String(error) }));
@@ -65,6 +65,7 @@ async function phaseA() {
   r.frame = await frameReport;
   r.assetInScope = await loadImage(host.convertFileSrc(`${assetDir}/pixel.png`));
   r.assetOutOfScope = await loadImage(host.convertFileSrc(outsideAsset));
+  r.assetBeside = await loadImage(host.convertFileSrc(besideAsset));
   r.assetEscape = await loadImage(host.convertFileSrc(`${assetDir}/../../../${outsideAsset}`));
   r.loopbackFetch = await settle(fetch(`http://127.0.0.1:${port}/fetch.txt`).then((res) => res.status));
   r.secureContext = window.isSecureContext;
