@@ -23,6 +23,7 @@ import {
 } from './keys';
 import { LocalStorageBackend } from './local-backend';
 import { saveErrorMessage } from './messages';
+import { serialiseInSlices } from './serialise';
 import { LatestValueWriter } from './write-queue';
 
 export interface ProjectStoreOptions {
@@ -111,7 +112,14 @@ export class ProjectStore {
   private readonly changeListeners = new Set<() => void>();
   private readonly saveErrorListeners = new Set<(message: string) => void>();
   private readonly externalListeners = new Set<ExternalChangeListener>();
-  private readonly onPageHide = (): void => this.writer.expedite();
+  private readonly onPageHide = (): void => {
+    this.serialiseNow();
+    this.writer.expedite();
+  };
+  /** Saves asked for and saves whose text reached the writer (see runSerialiser). */
+  private requestedGen = 0;
+  private writtenGen = 0;
+  private serialising = false;
 
   constructor(options: ProjectStoreOptions = {}) {
     this.options = options;
@@ -155,15 +163,10 @@ export class ProjectStore {
 
   /** Queues the whole list for writing. Stamps nothing. */
   saveProjects(): void {
-    let text: string;
-    try {
-      text = JSON.stringify(this.projects);
-    } catch (error) {
-      this.afterFailure(error);
-      return;
-    }
-    this.writer.submit(text);
+    this.requestedGen += 1;
+    if (!this.serialising) void this.runSerialiser();
   }
+
 
   /** Stamps the open project as edited, saves, then tells the change listeners. Does nothing with no open project. */
   touchProject(): void {
@@ -192,16 +195,18 @@ export class ProjectStore {
 
   /** Resolves when every queued write has been committed or has failed; after a failure it tries the newest list once more. */
   async flush(): Promise<void> {
+    this.serialiseNow();
     await this.writer.drained();
     if (this.lastWriteFailed && this.loaded) {
       this.saveProjects();
+      this.serialiseNow();
       await this.writer.drained();
     }
   }
 
   /** Writes queued and not yet durable. */
   pendingWrites(): number {
-    return this.writer.count();
+    return this.writer.count() + (this.writtenGen < this.requestedGen ? 1 : 0);
   }
 
   // ---- projects -------------------------------------------------------------------------
@@ -420,6 +425,49 @@ export class ProjectStore {
     this.pendingBackup ??= { key: backupKey(UNREADABLE_BACKUP_PREFIX), value };
   }
 
+  /**
+   * Serialises the list in short slices and hands the text to the writer. A save asked for
+   * while a slice job runs restarts the job, so no text mixes two states of the list; after a
+   * few restarts the list is serialised in one go so that saving never starves.
+   */
+  private async runSerialiser(): Promise<void> {
+    this.serialising = true;
+    let restarts = 0;
+    try {
+      while (this.writtenGen < this.requestedGen) {
+        const gen = this.requestedGen;
+        const text = restarts >= 3
+          ? JSON.stringify(this.projects)
+          : await serialiseInSlices(this.projects, () => this.requestedGen !== gen || this.writtenGen >= gen);
+        if (text !== null && this.writtenGen < gen) {
+          this.writtenGen = gen;
+          this.writer.submit(text);
+        }
+        restarts += 1;
+      }
+    } catch (error) {
+      this.writtenGen = this.requestedGen;
+      this.afterFailure(error);
+    } finally {
+      this.serialising = false;
+    }
+  }
+
+  /** Serialises a waiting save at once (flush, the page going away). */
+  private serialiseNow(): void {
+    if (this.writtenGen >= this.requestedGen) return;
+    const gen = this.requestedGen;
+    this.writtenGen = gen;
+    let text: string;
+    try {
+      text = JSON.stringify(this.projects);
+    } catch (error) {
+      this.afterFailure(error);
+      return;
+    }
+    this.writer.submit(text);
+  }
+
   private async commit(text: string): Promise<void> {
     await this.init();
     const backend = this.backend ?? NO_STORAGE;
@@ -507,7 +555,7 @@ export class ProjectStore {
     }
     const previousCurrent = this.currentProject();
     this.projects = next;
-    if (incoming.writeBack || keptNewer || this.writer.count() > 0) this.saveProjects();
+    if (incoming.writeBack || keptNewer || this.pendingWrites() > 0) this.saveProjects();
     if (changed.length > 0) this.notifyExternal(changed, previousCurrent);
     return changed;
   }
