@@ -156,5 +156,16 @@ TEST_F(RetreatTest, CommandsAndALostPageEndTheRetreat) {
   EXPECT_THROW(begin({"retreat_begin", {{"shieldQuote", 5}}, "studio"}), ArgumentError);
 }
 
+TEST_F(RetreatTest, ARetreatDuringTheLaunchRaiseTakesItOverAndEndsNotAbove) {
+  LaunchRaise raise;
+  raise.start();
+  host_.windows.set_always_on_top("studio", true);  // the launch raise
+  RetreatController controller(host_.windows, host_.config, {}, &raise);
+  ASSERT_EQ(controller.begin("studio", std::nullopt), std::nullopt);
+  EXPECT_FALSE(raise.take()) << "the retreat ends the launch raise, so its release does nothing";
+  controller.end();
+  EXPECT_FALSE(studio().on_top);
+}
+
 }  // namespace
 }  // namespace vellam

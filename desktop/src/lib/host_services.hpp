@@ -3,6 +3,7 @@
 // commands with one function: `void register_<group>_commands(CommandRegistry&, HostServices&)`.
 #include "lib/app_config.hpp"
 #include "lib/automation_log.hpp"
+#include "lib/launch_raise.hpp"
 #include "lib/startup_trace.hpp"
 #include "lib/test_faults.hpp"
 #include "platform/dialogs.hpp"
@@ -22,6 +23,7 @@ struct HostServices {
   StartupTrace& startup_trace;
   SecretStore& secrets;
   const TestFaults& faults;
+  LaunchRaise* launch_raise = nullptr;  // the main window's keep-above at launch, when it runs
 };
 
 }  // namespace vellam

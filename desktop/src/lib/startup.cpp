@@ -5,7 +5,7 @@
 namespace vellam {
 
 std::optional<std::string> start_main_window(const AppConfig& config, WindowSystem& windows,
-                                             Scheduler& scheduler) {
+                                             Scheduler& scheduler, LaunchRaise* raise) {
   WindowSpec spec;
   spec.label = config.main_label;
   spec.url = app_page_url(config, config.main_page);
@@ -25,9 +25,11 @@ std::optional<std::string> start_main_window(const AppConfig& config, WindowSyst
   windows.apply(label, WindowAction::Unminimize);
   windows.apply(label, WindowAction::Show);
   windows.apply(label, WindowAction::Focus);
+  if (raise) raise->start();
   windows.set_always_on_top(label, true);
-  scheduler.post_to_ui_after(std::chrono::milliseconds(800),
-                             [&windows, label] { windows.set_always_on_top(label, false); });
+  scheduler.post_to_ui_after(std::chrono::milliseconds(800), [&windows, label, raise] {
+    if (!raise || raise->take()) windows.set_always_on_top(label, false);
+  });
   return std::nullopt;
 }
 

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "lib/app_config.hpp"
+#include "lib/launch_raise.hpp"
 #include "platform/scheduler.hpp"
 #include "platform/window_system.hpp"
 
 namespace vellam {
 
 // Error text when the main window cannot be created.
+// `raise`, when given, lets a retreat end the launch raise early.
 std::optional<std::string> start_main_window(const AppConfig& config, WindowSystem& windows,
-                                             Scheduler& scheduler);
+                                             Scheduler& scheduler, LaunchRaise* raise = nullptr);
 
 }  // namespace vellam

@@ -10,7 +10,8 @@ namespace vellam {
 void register_retreat_commands(CommandRegistry& registry, HostServices& host) {
   const TestFaults& faults = host.faults;
   auto controller = std::make_shared<retreat::RetreatController>(
-      host.windows, host.config, [&faults](std::string_view point) { return faults.armed(point); });
+      host.windows, host.config, [&faults](std::string_view point) { return faults.armed(point); },
+      host.launch_raise);
 
   registry.add("retreat_begin", [controller](const CommandCall& call) {
     const auto quote = optional_string(call.args, "shieldQuote");

@@ -28,8 +28,9 @@ bool same_monitor(const MonitorInfo& a, const MonitorInfo& b) {
   return a.geometry.x == b.geometry.x && a.geometry.y == b.geometry.y;
 }
 
-RetreatController::RetreatController(WindowSystem& windows, const AppConfig& config, FaultCheck fault)
-    : windows_(windows), config_(config), fault_(std::move(fault)) {}
+RetreatController::RetreatController(WindowSystem& windows, const AppConfig& config, FaultCheck fault,
+                                     LaunchRaise* launch_raise)
+    : windows_(windows), config_(config), fault_(std::move(fault)), launch_raise_(launch_raise) {}
 
 bool RetreatController::running() {
   std::lock_guard lock(state_.mutex);
@@ -47,7 +48,9 @@ std::optional<std::string> RetreatController::begin(const std::string& caller,
   snapshot.window_label = caller;
   snapshot.was_maximized = *maximized;
   snapshot.was_fullscreen = windows_.is_fullscreen(caller).value_or(false);
-  snapshot.was_always_on_top = windows_.is_always_on_top(caller).value_or(false);
+  // The launch raise is not the window's own state: the retreat ends it and records "not above".
+  const bool launch_raised = caller == config_.main_label && launch_raise_ && launch_raise_->take();
+  snapshot.was_always_on_top = !launch_raised && windows_.is_always_on_top(caller).value_or(false);
 
   // The window's own monitor stays unshielded; the primary one when the window's is unknown.
   const std::vector<MonitorInfo> monitors = windows_.monitors();

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "lib/app_config.hpp"
+#include "lib/launch_raise.hpp"
 #include "platform/window_system.hpp"
 #include "retreat/retreat_state.hpp"
 
@@ -38,7 +39,8 @@ class RetreatController {
  public:
   using FaultCheck = std::function<bool(std::string_view point)>;
 
-  RetreatController(WindowSystem& windows, const AppConfig& config, FaultCheck fault = {});
+  RetreatController(WindowSystem& windows, const AppConfig& config, FaultCheck fault = {},
+                    LaunchRaise* launch_raise = nullptr);
 
   // Error text on failure (then nothing of the retreat is left).
   std::optional<std::string> begin(const std::string& caller, const std::optional<std::string>& quote);
@@ -53,6 +55,7 @@ class RetreatController {
   WindowSystem& windows_;
   const AppConfig& config_;
   FaultCheck fault_;
+  LaunchRaise* launch_raise_;
   RetreatState state_;
 };
 

@@ -180,7 +180,8 @@ int run_host(const CommandLine& options) {
   StartupTrace trace(trace_env && std::string(trace_env) == "1", process_uptime_ms);
   LibsecretStore secrets;
   const TestFaults faults(options.test_faults);
-  HostServices services{config, paths, windows, scheduler, dialogs, trace, secrets, faults};
+  LaunchRaise launch_raise;
+  HostServices services{config, paths, windows, scheduler, dialogs, trace, secrets, faults, &launch_raise};
   register_window_commands(registry, services);
   register_host_commands(registry, services);
   register_export_project_commands(registry, services);
@@ -190,7 +191,7 @@ int run_host(const CommandLine& options) {
   register_theme_bg_commands(registry, services);
 
   set_default_icon();
-  if (auto error = start_main_window(config, windows, scheduler)) {
+  if (auto error = start_main_window(config, windows, scheduler, &launch_raise)) {
     fatal(*error, true);
     return 1;
   }
