@@ -25,10 +25,22 @@ for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+SUDO_CMD=""
+[ "$(id -u)" -ne 0 ] && SUDO_CMD="sudo"
+export DEBIAN_FRONTEND=noninteractive
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
+  SUDO="$SUDO_CMD"
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page toolchain (Vite 8) needs Node.js 20.19 or newer with npm; Debian 12's own nodejs is
+# older, so only fall back to it when no node is present at all, and say what is missing.
+if ! command -v node >/dev/null 2>&1; then
+  $SUDO_CMD apt-get install -y -qq --no-install-recommends nodejs npm || true
+fi
+node_ok=$(node -e 'const [a,b]=process.versions.node.split(".").map(Number);console.log(a>20||(a===20&&b>=19)?1:0)' 2>/dev/null || echo 0)
+if [ "$node_ok" != 1 ]; then
+  echo "需要 Node.js 20.19 或更高版本（当前：$(node --version 2>/dev/null || echo 未安装)）。" >&2
+  exit 1
 fi
