@@ -29,9 +29,8 @@ SUDO_CMD=""
 [ "$(id -u)" -ne 0 ] && SUDO_CMD="sudo"
 export DEBIAN_FRONTEND=noninteractive
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO="$SUDO_CMD"
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $SUDO_CMD apt-get update -qq
+  $SUDO_CMD apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The page toolchain (Vite 8) needs Node.js 20.19 or newer with npm; Debian 12's own nodejs is
