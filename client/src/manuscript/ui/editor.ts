@@ -20,6 +20,9 @@ import { clearCorrectionLayer, copyFontToLayers, refreshLayers, syncLayerScroll,
 
 export const AUTOSAVE_MS = 500;
 const COLLAPSE_ANIMATING = 'nav-collapse-animating';
+/** The layers mirror the whole text; in a chapter this long they follow typing after a pause. */
+const LONG_TEXT = 20_000;
+const LAYER_PAUSE_MS = 160;
 
 export interface EditorElements extends LayerElements {
   readingLine: HTMLElement;
@@ -70,6 +73,7 @@ export class BodyEditor {
   chapterId: string | null = null;
   private pending: PendingSave | null = null;
   private frame = 0;
+  private layerTimer: ReturnType<typeof setTimeout> | null = null;
   private frameLock = false;
   private furthestTop = 0;
   private extraPadding = 0;
@@ -214,15 +218,35 @@ export class BodyEditor {
       this.frame = 0;
       const doLock = this.frameLock;
       this.frameLock = false;
-      this.refreshLayers();
+      this.refreshLayersAfterTyping();
       if (doLock) this.lockCaret();
       else this.drawReadingLine();
     });
   }
 
   refreshLayers(): void {
+    this.cancelLayerTimer();
     if (!this.el) return;
     refreshLayers(this.el, this.hooks.findTerm(), this.markers());
+  }
+
+  /** While typing in a long chapter with find marks or highlighter marks shown, the layers are
+   * redrawn once typing pauses rather than on every frame. */
+  private refreshLayersAfterTyping(): void {
+    const el = this.el;
+    if (!el) return;
+    const heavy = el.textarea.value.length > LONG_TEXT && (Boolean(this.hooks.findTerm()) || this.markers().length > 0);
+    if (!heavy) {
+      this.refreshLayers();
+      return;
+    }
+    this.cancelLayerTimer();
+    this.layerTimer = setTimeout(() => this.refreshLayers(), LAYER_PAUSE_MS);
+  }
+
+  private cancelLayerTimer(): void {
+    if (this.layerTimer !== null) clearTimeout(this.layerTimer);
+    this.layerTimer = null;
   }
 
   clearCorrection(): void {
@@ -360,6 +384,7 @@ export class BodyEditor {
   private unlisten(): void {
     this.detach?.();
     this.detach = null;
+    this.cancelLayerTimer();
     this.resizeObserver?.disconnect();
     this.resizeObserver = null;
     if (this.frame) cancelAnimationFrame(this.frame);
@@ -382,7 +407,7 @@ export class BodyEditor {
   /** After a key-up, click or selection change: layers, correction layer, caret lock, search panel. */
   private settle(lock: boolean): void {
     if (!this.el) return;
-    this.refreshLayers();
+    this.refreshLayersAfterTyping();
     if (lock) this.lockCaret();
     this.hooks.selectionSettled();
   }
