@@ -12,54 +12,9 @@ BIN="$(realpath "$1")"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 REPO="$(cd "$HERE/../../.." && pwd)"
 TMP="$(mktemp -d /tmp/vellam-desktop-cmd.XXXXXX)"
-pids=()
-HOST_PID=""
-SESSION=""  # process group of the D-Bus session run
-
-cleanup() {
-  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
-  [ -n "$SESSION" ] && kill -- "-$SESSION" 2>/dev/null
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-check() {
-  local name="$1"
-  shift
-  if "$@" >/dev/null 2>&1; then
-    echo "ok   $name"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $name"
-    failed=$((failed + 1))
-  fi
-}
-finish() {
-  if [ "$failed" -gt 0 ]; then
-    echo "--- host stderr"; tail -n 30 "$TMP/host.err"
-    echo "--- automation log"; tail -n 40 "$TMP/log"
-  fi
-  echo "desktop command integration: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
-fatal() {
-  echo "FAIL $1"
-  failed=$((failed + 1))
-  finish
-}
-wait_until() {
-  local cmd="$1" limit="${2:-20}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    eval "$cmd" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+SUITE="desktop command integration"
+# shellcheck source=lib.sh
+source "$HERE/lib.sh"
 
 # ---- X server with two monitors, window manager --------------------------------------------------
 MODE='"1280x720" 74.25 1280 1390 1430 1650 720 725 730 750'
@@ -111,6 +66,7 @@ export HOME="$TMP/home" XDG_DATA_HOME="$TMP/data" XDG_CACHE_HOME="$TMP/cache" XD
 THEME="$XDG_DATA_HOME/com.vellam.studio/theme"
 mkdir -p "$HOME" "$THEME" "$TMP/pages" "$TMP/export" "$TMP/import/sub" "$TMP/pictures"
 cp "$HERE/command-pages/"* "$TMP/pages/"
+cp "$HERE/shared/phases.js" "$TMP/pages/"
 for f in retreat-shield.html retreat-shield.css retreat-shield.js; do
   [ -f "$REPO/client/static/$f" ] && cp "$REPO/client/static/$f" "$TMP/pages/"
 done

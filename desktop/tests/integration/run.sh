@@ -9,53 +9,9 @@ set -uo pipefail
 BIN="$(realpath "$1")"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 TMP="$(mktemp -d /tmp/vellam-desktop-it.XXXXXX)"
-pids=()
-HOST_PID=""
-
-cleanup() {
-  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-check() {
-  local name="$1"
-  shift
-  if "$@" >/dev/null 2>&1; then
-    echo "ok   $name"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $name"
-    failed=$((failed + 1))
-  fi
-}
-finish() {
-  if [ "$failed" -gt 0 ]; then
-    echo "--- host stderr"; tail -n 30 "$TMP/host.err"
-    echo "--- automation log"; tail -n 40 "$TMP/log"
-  fi
-  echo "desktop integration: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
-fatal() {
-  echo "FAIL $1"
-  failed=$((failed + 1))
-  finish
-}
-# Waits up to $2 seconds (default 20) for a command to succeed.
-wait_until() {
-  local cmd="$1" limit="${2:-20}" i
-  for ((i = 0; i < limit * 10; i++)); do
-    eval "$cmd" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+SUITE="desktop integration"
+# shellcheck source=lib.sh
+source "$HERE/lib.sh"
 
 # ---- display, window manager, loopback web server --------------------------------------------
 Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp 7>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
@@ -79,6 +35,7 @@ export HOME="$TMP/home" XDG_DATA_HOME="$TMP/data" XDG_CACHE_HOME="$TMP/cache" XD
 ASSETS="$XDG_DATA_HOME/com.vellam.studio/theme"
 mkdir -p "$HOME" "$ASSETS" "$TMP/pages"
 cp "$HERE/pages/"* "$TMP/pages/"
+cp "$HERE/shared/phases.js" "$TMP/pages/"
 convert -size 4x4 xc:'#2f5d50' "$ASSETS/pixel.png"
 cp "$ASSETS/pixel.png" "$TMP/outside.png"
 cp "$ASSETS/pixel.png" "$XDG_DATA_HOME/beside-the-theme.png"

@@ -1,34 +1,9 @@
 // Command round trips inside the real host: secrets, retreat, file bridge, theme images. Each
 // phase reports through document.title (written to the automation log); the test script
 // answers by creating "go-<phase>.png" in the theme folder, which this page polls for.
-const host = window.__VELLAM_HOST__;
 const S = window.TEST_SETTINGS;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const settle = (p) => Promise.resolve().then(() => p).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }));
 const call = (cmd, args) => settle(host.invoke(cmd, args));
-
-async function report(phase, data) {
-  for (const [key, value] of Object.entries(data)) {
-    document.title = `${phase}.${key} ${JSON.stringify(value)}`;
-    await sleep(20);
-  }
-  document.title = `${phase} done`;
-}
-
-function loadImage(url) {
-  return new Promise((resolve) => {
-    const img = new Image();
-    img.onload = () => resolve('loaded');
-    img.onerror = () => resolve('error');
-    img.src = url;
-  });
-}
-
-async function waitFor(phase) {
-  const url = () => host.convertFileSrc(`${S.themeDir}/go-${phase}.png`) + `?t=${Date.now()}`;
-  while ((await loadImage(url())) !== 'loaded') await sleep(150);
-}
+const waitFor = (phase) => waitForPhase(S.themeDir, phase);
 
 function base64(text) {
   let bin = '';

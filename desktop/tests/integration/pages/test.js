@@ -1,33 +1,8 @@
 // Integration scenario run inside the host. Each phase reports through document.title, which
 // the host writes to its automation log; the test script answers by creating "go-<phase>"
 // files in the asset scope, which this page polls for as images.
-const host = window.__VELLAM_HOST__;
 const { port, assetDir, outsideAsset, besideAsset } = window.TEST_SETTINGS;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const settle = (p) => Promise.resolve().then(() => p).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: typeof error === 'string' ? error : String(error) }));
-// One title per key (titles are cut when long), then the phase itself.
-async function report(phase, data) {
-  for (const [key, value] of Object.entries(data)) {
-    document.title = `${phase}.${key} ${JSON.stringify(value)}`;
-    await sleep(20);
-  }
-  document.title = `${phase} done`;
-}
-
-function loadImage(url) {
-  return new Promise((resolve) => {
-    const img = new Image();
-    img.onload = () => resolve('loaded');
-    img.onerror = () => resolve('error');
-    img.src = url;
-  });
-}
-
-async function waitFor(phase) {
-  const url = () => host.convertFileSrc(`${assetDir}/go-${phase}.png`) + `?t=${Date.now()}`;
-  while ((await loadImage(url())) !== 'loaded') await sleep(150);
-}
+const waitFor = (phase) => waitForPhase(assetDir, phase);
 
 const cspViolations = [];
 document.addEventListener('securitypolicyviolation', (e) => cspViolations.push(`${e.violatedDirective} ${e.blockedURI}`));
