@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, serve, watchErrors } from './harness.mjs';
+import { launch, serve, watchErrors, bootPage } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const binary = process.env.VELLAM_SERVICE_BIN || path.resolve(here, '../../../build/service/vellam-service');
@@ -77,8 +77,7 @@ after(async () => {
 });
 
 async function boot(page) {
-  await page.goto(`${server.url}/index.html`);
-  await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 10000 });
+  await bootPage(page, server.url);
 }
 
 const status = (page) => page.textContent('#userAuthStatus');

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launch, serve, watchErrors } from './harness.mjs';
+import { launch, serve, watchErrors, bootPage } from './harness.mjs';
 
 const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
 fs.mkdirSync(shots, { recursive: true });
@@ -52,8 +52,7 @@ after(async () => {
 });
 
 async function boot(page, query = '') {
-  await page.goto(`${server.url}/index.html${query}`);
-  await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 10000 });
+  await bootPage(page, server.url, query);
 }
 const calls = (page) => page.evaluate(() => window.__hostCalls.splice(0));
 const strip = '.desktop-window-controls--chrome';

@@ -77,3 +77,9 @@ export function watchErrors(page) {
   page.on('pageerror', (e) => errors.push(String(e)));
   return errors;
 }
+
+/** Opens the page at `baseUrl` (with an optional query) and waits until the boot splash is gone. */
+export async function bootPage(page, baseUrl, query = '') {
+  await page.goto(`${baseUrl}/index.html${query}`);
+  await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 10000 });
+}

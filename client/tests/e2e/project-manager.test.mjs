@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launch, serve, watchErrors } from './harness.mjs';
+import { launch, serve, watchErrors, bootPage } from './harness.mjs';
 
 const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
 fs.mkdirSync(shots, { recursive: true });
@@ -17,8 +17,7 @@ before(async () => { server = await serve(); });
 after(async () => { await server?.close(); });
 
 async function boot(page) {
-  await page.goto(`${server.url}/index.html`);
-  await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 10000 });
+  await bootPage(page, server.url);
   await page.waitForSelector('#projectManager:not([hidden])');
 }
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { distDir, launch, serve, watchErrors } from './harness.mjs';
+import { distDir, launch, serve, watchErrors, bootPage } from './harness.mjs';
 
 const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
 fs.mkdirSync(shots, { recursive: true });
@@ -40,8 +40,7 @@ after(async () => {
 });
 
 async function boot() {
-  await page.goto(`${server.url}/index.html`);
-  await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 10000 });
+  await bootPage(page, server.url);
 }
 
 async function createProject(name) {
