@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: C++ unit and integration tests (CTest), page logic (Vitest)
-# and page behaviour in Chromium (Playwright).
+# Runs every test: the page's import directions (dependency-cruiser), C++ unit and integration
+# tests (CTest), page logic (Vitest) and page behaviour in Chromium (Playwright).
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
@@ -15,6 +15,7 @@ suite() {
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failed_names+=("$name"); fi
 }
 
+suite "imports"    bash -c 'cd client && npm run --silent lint:imports'
 suite "ctest"      ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2
 suite "vitest"     bash -c 'cd client && npx vitest run'
 suite "playwright" bash -c 'cd client && node tests/e2e/run.mjs'

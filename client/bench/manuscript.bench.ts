@@ -4,9 +4,9 @@
 import { readFileSync } from 'node:fs';
 import { bench, describe } from 'vitest';
 import { createProject, type OutlineItem } from '../src/core/model';
-import { renumberForNewNumber, sortedChapters } from '../src/manuscript/book';
-import { buildChapterList } from '../src/manuscript/chapter-list';
-import { searchBook } from '../src/manuscript/search';
+import { renumberForNewNumber, sortedChapters } from '../src/features/manuscript/body/book';
+import { buildChapterList } from '../src/features/manuscript/body/chapter-list';
+import { searchBook } from '../src/features/manuscript/body/search';
 
 const CORPUS = '/work/shared/corpus';
 const CHAPTERS = 3000;

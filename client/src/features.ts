@@ -1,17 +1,24 @@
-// Feature modules register their module renderers, hooks and caches with the shell here, before
-// the shell boots. One line per feature.
+// The one list of features. Each line installs one feature through its folder's index.ts: it
+// registers its modules and contributes to the shell (guards, leave handlers, caches, settings,
+// undo targets) before the shell boots. A new feature is one folder under features/ and one line
+// here; the order is the order of the sidebar's registrations and of the features' load repairs.
 
-import { installProjectManagerActions } from './core/project-manager/install';
-import { installCloud } from './cloud';
-import { installManuscript } from './manuscript/ui';
-import { installAppearance } from './host/theme/appearance';
-import { installSkillTree } from './bible/skilltree';
+import { installComingModules } from './features/coming-modules';
+import { installProjectManager } from './features/project-manager/projects';
+import { installManuscript } from './features/manuscript/body';
+import { installTheme } from './features/appearance/theme';
+import { installRetreat } from './features/appearance/retreat';
+import { installSkillTree } from './features/bible/skill-tree';
+import { installLegal } from './features/account/legal';
+import { installSignIn } from './features/account/sign-in';
 
 export function installFeatures(): void {
-  installProjectManagerActions();
-  installCloud();
+  installComingModules();
+  installProjectManager();
+  installLegal();
+  installSignIn();
   installManuscript();
-  installAppearance();
+  installTheme();
+  installRetreat();
   installSkillTree();
-  // (features register here)
 }

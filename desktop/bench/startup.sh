@@ -41,7 +41,7 @@ for ((run = 1; run <= RUNS; run++)); do
   kill "$host" 2>/dev/null || true
   wait "$host" 2>/dev/null || true
   if [ -z "$ms" ]; then
-    echo "run $run: no boot-ready report (does the page call host:boot_ready?)" >&2
+    echo "run $run: no boot-ready report (does the page call host_boot_ready?)" >&2
     continue
   fi
   echo "run $run: ${ms} ms"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "lib/page_pack.hpp"
-#include "lib/page_source.hpp"
+#include "core/page_pack.hpp"
+#include "core/page_source.hpp"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  const fs::path pack_path = argv[2];
+  const fs::path packPath = argv[2];
 
   std::vector<vellam::PackInput> files;
   std::error_code ec;
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
       if (!it->is_regular_file()) continue;
-      auto bytes = vellam::read_file_bytes(it->path());
+      auto bytes = vellam::readFileBytes(it->path());
       if (!bytes) {
         std::cerr << "cannot read " << it->path() << "\n";
         return 1;
@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
 
-  const std::string pack = vellam::write_pack(files);
-  if (auto existing = vellam::read_file_bytes(pack_path); existing && *existing == pack) return 0;
-  const fs::path temp = pack_path.string() + ".tmp";
+  const std::string pack = vellam::writePack(files);
+  if (auto existing = vellam::readFileBytes(packPath); existing && *existing == pack) return 0;
+  const fs::path temp = packPath.string() + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(pack.data(), static_cast<std::streamsize>(pack.size()));
@@ -52,11 +52,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  fs::rename(temp, pack_path, ec);
+  fs::rename(temp, packPath, ec);
   if (ec) {
-    std::cerr << "cannot write " << pack_path << ": " << ec.message() << "\n";
+    std::cerr << "cannot write " << packPath << ": " << ec.message() << "\n";
     return 1;
   }
-  std::cout << "packed " << files.size() << " page files into " << pack_path << "\n";
+  std::cout << "packed " << files.size() << " page files into " << packPath << "\n";
   return 0;
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "auth/requests.h"
-#include "http/json_body.h"
+#include "auth/requests.hpp"
+#include "http/json_body.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vellam;

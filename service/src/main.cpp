@@ -12,18 +12,13 @@
 #include <iostream>
 #include <thread>
 
-#include "admin/admin_cli.h"
-#include "auth/account_service.h"
-#include "auth/code_service.h"
-#include "auth/crypto.h"
-#include "config/config_service.h"
-#include "config/settings.h"
-#include "db/migrations.h"
-#include "db/repository.h"
-#include "http/server.h"
-#include "quotes/quote_service.h"
-#include "util/log.h"
-#include "util/time.h"
+#include "admin/admin_commands.hpp"
+#include "app/domains.hpp"
+#include "common/log.hpp"
+#include "common/settings.hpp"
+#include "common/time.hpp"
+#include "db/migrations.hpp"
+#include "http/server.hpp"
 
 extern char** environ;
 
@@ -74,20 +69,11 @@ int serve(const Settings& settings) {
 
   db::Pool pool(settings.databaseUrl, static_cast<size_t>(settings.threads) + 1);
   migrateNow(pool);
-  Repository repo(pool);
-
-  std::string codeKey = settings.codeSecret;
-  if (codeKey.empty()) {
-    codeKey = crypto::randomKey();
-    log::warn("code_secret_missing", {{"effect", "verification codes do not survive a restart"}});
-  }
-  std::unique_ptr<Mailer> mailer;
-  if (settings.smtp.configured()) mailer = std::make_unique<SmtpMailer>(settings.smtp);
-  CodeService codes(repo, settings, std::move(mailer), codeKey);
-  AccountService accounts(repo, settings, codes);
-  ConfigService config(repo, accounts);
-  QuoteService quotes(repo);
-  HttpServer server(settings, Services{accounts, config, quotes});
+  Repositories repos(pool);
+  Services services(repos, settings);
+  Router router;
+  services.registerRoutes(router);
+  HttpServer server(settings, router);
 
   const int port = server.bind();
   if (port < 0) {
@@ -117,7 +103,7 @@ int serve(const Settings& settings) {
     while (!cv.wait_for(lock, std::chrono::minutes(10), [&] { return stopping; })) {
       lock.unlock();
       try {
-        repo.purgeExpired(nowMs());
+        purgeExpired(repos, nowMs());
       } catch (const std::exception& e) {
         log::error("purge_failed", {{"reason", e.what()}});
       }
@@ -143,8 +129,10 @@ int serve(const Settings& settings) {
 int admin(const Settings& settings, const std::vector<std::string>& args) {
   db::Pool pool(settings.databaseUrl, 1);
   migrateNow(pool);
-  Repository repo(pool);
-  return runAdmin(args, repo, std::cout, std::cerr);
+  Repositories repos(pool);
+  AdminCommands commands;
+  registerAdminGroups(commands, repos);
+  return commands.run(args, std::cout, std::cerr);
 }
 
 }  // namespace

@@ -1,49 +1,41 @@
 // Appearance in Chromium: the theme (a preset and a background image that survive a reload, the
 // shell drawn in the theme's colours) and retreat mode driven through the editor's toolbar button
 // and goal dialog, with the shell's guards while the goal is unmet.
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { launch, serve, watchErrors, bootPage } from './harness.mjs';
+import { SHOTS, browserSuite } from './harness.mjs';
 
-const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
-fs.mkdirSync(shots, { recursive: true });
+const shots = SHOTS;
 const shot = async (page, name) => {
   await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
   await page.screenshot({ path: path.join(shots, `appearance-${name}.png`) });
 };
 
 const quoteRequests = [];
+const suite = browserSuite({
+  name: 'appearance',
+  routes: {
+    '/api/v1/client/retreat-quotes/random': (req, res) => {
+      quoteRequests.push(req.headers.accept);
+      res.writeHead(200, { 'content-type': 'application/json', 'access-control-allow-origin': '*' })
+        .end(JSON.stringify({ quote: '行到水穷处，坐看云起时。' }));
+    },
+  },
+});
+const { boot } = suite;
 let server;
 let browser;
 let page;
 let errors;
 
 before(async () => {
-  server = await serve(undefined, {
-    '/api/v1/client/retreat-quotes/random': (req, res) => {
-      quoteRequests.push(req.headers.accept);
-      res.writeHead(200, { 'content-type': 'application/json', 'access-control-allow-origin': '*' })
-        .end(JSON.stringify({ quote: '行到水穷处，坐看云起时。' }));
-    },
-  });
-  browser = await launch({ userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-appearance-')) });
-  page = await browser.context.newPage();
-  errors = watchErrors(page);
+  await suite.ready;
+  ({ server, browser, page, errors } = suite);
   // the browser fallback of the image picker: a plain file input
   await page.addInitScript(() => { delete window.showOpenFilePicker; });
   await page.addInitScript((base) => localStorage.setItem('vellam_api_base', base), server.url);
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function boot() {
-  await bootPage(page, server.url);
-}
 const rootProp = (name) => page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name);
 const rootClasses = () => page.evaluate(() => [...document.documentElement.classList]);
 const bg = (selector) => page.$eval(selector, (el) => getComputedStyle(el).backgroundColor);

@@ -8,12 +8,11 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, serve, watchErrors, bootPage } from './harness.mjs';
+import { SHOTS, bootPage, launch, serve, watchErrors } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const binary = process.env.VELLAM_SERVICE_BIN || path.resolve(here, '../../../build/service/vellam-service');
-const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
-fs.mkdirSync(shots, { recursive: true });
+const shots = SHOTS;
 
 const EMAIL = 'Writer@Example.cn';
 const PASSWORD = 'qingshan-2025';

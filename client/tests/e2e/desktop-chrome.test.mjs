@@ -1,14 +1,11 @@
 // The page side of the desktop host, with a fake host API injected before the page's scripts.
 // It records every command; window state (maximised, always on top) is kept in the fake.
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { launch, serve, watchErrors, bootPage } from './harness.mjs';
+import { SHOTS, bootPage, browserSuite, watchErrors } from './harness.mjs';
 
-const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
-fs.mkdirSync(shots, { recursive: true });
+const shots = SHOTS;
 
 function fakeHost() {
   const popout = new URLSearchParams(location.search).get('popout');
@@ -22,10 +19,10 @@ function fakeHost() {
   const invoke = async (cmd, args) => {
     calls.push({ cmd, args: args ?? null });
     switch (cmd) {
-      case 'window:toggle_maximize': state.maximized = !state.maximized; return null;
-      case 'window:is_maximized': return state.maximized;
-      case 'window:set_always_on_top': state.onTop = Boolean(args.value); return null;
-      case 'window:is_always_on_top': return state.onTop;
+      case 'window_toggle_maximize': state.maximized = !state.maximized; return null;
+      case 'window_is_maximized': return state.maximized;
+      case 'window_set_always_on_top': state.onTop = Boolean(args.value); return null;
+      case 'window_is_always_on_top': return state.onTop;
       default: return null;
     }
   };
@@ -39,16 +36,13 @@ function fakeHost() {
   };
 }
 
+const suite = browserSuite({ name: 'desktop-chrome', persistent: false });
 let server;
 let browser;
 before(async () => {
-  server = await serve();
-  browser = await launch();
+  await suite.ready;
+  ({ server, browser } = suite);
   await browser.context.addInitScript(fakeHost);
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
 });
 
 async function boot(page, query = '') {
@@ -76,7 +70,7 @@ describe('desktop window chrome', () => {
     assert.equal(await page.$$eval('.project-manager-header > .desktop-drag-rail[data-vellam-drag-region]', (e) => e.length), 1);
     assert.equal(await page.getAttribute('.project-manager-header__start', 'data-vellam-drag-region'), '');
     const cmds = (await calls(page)).map((c) => c.cmd);
-    assert.ok(cmds.includes('host:boot_ready'), cmds.join(','));
+    assert.ok(cmds.includes('host_boot_ready'), cmds.join(','));
     await page.screenshot({ path: path.join(shots, 'desktop-project-manager.png') });
   });
 
@@ -87,11 +81,11 @@ describe('desktop window chrome', () => {
     assert.equal(await page.getAttribute(`${strip} .desktop-win-btn--max`, 'title'), '还原');
     assert.equal(await page.getAttribute(`${strip} .desktop-win-btn--max i`, 'class'), 'fa-regular fa-clone');
     await page.click(`${strip} .desktop-win-btn--close`);
-    const got = (await calls(page)).filter((c) => !c.cmd.startsWith('window:is_'));
+    const got = (await calls(page)).filter((c) => !c.cmd.startsWith('window_is_'));
     assert.deepEqual(got, [
-      { cmd: 'window:minimize', args: { label: 'studio' } },
-      { cmd: 'window:toggle_maximize', args: { label: 'studio' } },
-      { cmd: 'window:close', args: { label: 'studio' } },
+      { cmd: 'window_minimize', args: { label: 'studio' } },
+      { cmd: 'window_toggle_maximize', args: { label: 'studio' } },
+      { cmd: 'window_close', args: { label: 'studio' } },
     ]);
   });
 
@@ -119,14 +113,14 @@ describe('desktop window chrome', () => {
     await page.click(`${strip} .desktop-win-btn--close`, { force: true });
     await page.click(`${strip} .desktop-win-btn--min`, { force: true });
     await page.waitForTimeout(50);
-    assert.deepEqual((await calls(page)).filter((c) => !c.cmd.startsWith('window:is_')), []);
+    assert.deepEqual((await calls(page)).filter((c) => !c.cmd.startsWith('window_is_')), []);
 
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('vellam:retreat-lock', { detail: { active: true, unlocked: true } })));
     await page.waitForFunction((s) => document.querySelector(`${s} .desktop-win-btn--max`).title === '还原', strip);
     assert.equal(await page.getAttribute(`${strip} .desktop-win-btn--min`, 'title'), '最小化');
     assert.equal(await page.getAttribute(`${strip} .desktop-win-btn--close`, 'title'), '关闭');
     await page.click(`${strip} .desktop-win-btn--min`);
-    assert.deepEqual((await calls(page)).filter((c) => c.cmd === 'window:minimize').length, 1);
+    assert.deepEqual((await calls(page)).filter((c) => c.cmd === 'window_minimize').length, 1);
   });
 
   it('flushes the store when the host asks to close', async () => {
@@ -156,14 +150,14 @@ describe('desktop sub-window pin', () => {
     await popout.click(`${strip} .desktop-win-btn--pin`);
     await popout.waitForFunction((s) => document.querySelector(`${s} .desktop-win-btn--pin`).getAttribute('aria-pressed') === 'true', strip);
     assert.equal(await popout.getAttribute(`${strip} .desktop-win-btn--pin`, 'title'), '取消置顶');
-    assert.deepEqual((await calls(popout)).filter((c) => c.cmd === 'window:set_always_on_top'),
-      [{ cmd: 'window:set_always_on_top', args: { value: true, label: 'mod-popout-map' } }]);
+    assert.deepEqual((await calls(popout)).filter((c) => c.cmd === 'window_set_always_on_top'),
+      [{ cmd: 'window_set_always_on_top', args: { value: true, label: 'mod-popout-map' } }]);
     assert.equal(await popout.evaluate(() => localStorage.getItem('vellam_subwin_pin_mod-popout-map')), '1');
     await popout.screenshot({ path: path.join(shots, 'desktop-popout-map.png') });
 
     // a new window of the same popout restores the stored pin at start
     await boot(popout, `?popout=map&project=${projectId}`);
-    await popout.waitForFunction(() => window.__hostCalls.some((c) => c.cmd === 'window:set_always_on_top' && c.args.value === true));
+    await popout.waitForFunction(() => window.__hostCalls.some((c) => c.cmd === 'window_set_always_on_top' && c.args.value === true));
     assert.deepEqual(errors, []);
     await popout.close();
   });

@@ -1,8 +1,10 @@
-// Shared set-up for browser tests: a static server over the built page (client/dist)
-// and Debian's Chromium driven by playwright-core.
+// Shared set-up for browser tests: a static server over the built page (client/dist), Debian's
+// Chromium driven by playwright-core, and `browserSuite`, the fixture each test file starts with.
 import http from 'node:http';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -47,6 +49,10 @@ export async function serve(root = distDir, routes = {}) {
   return { url: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) };
 }
 
+/** Where screenshots of the browser tests go ($VELLAM_SCREENSHOTS, else a temporary folder). */
+export const SHOTS = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
+fs.mkdirSync(SHOTS, { recursive: true });
+
 export const CHROMIUM_ARGS = [
   '--no-sandbox',
   '--disable-gpu',
@@ -82,4 +88,54 @@ export function watchErrors(page) {
 export async function bootPage(page, baseUrl, query = '') {
   await page.goto(`${baseUrl}/index.html${query}`);
   await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 10000 });
+}
+
+/**
+ * The shared fixture of a browser test file: before its tests a server over the built page
+ * (`routes` adds endpoints, e.g. an index page with headers) and Chromium with a profile of its
+ * own (persistent unless `persistent` is false) and one page; after them both are closed. The
+ * returned object is filled in once `ready` resolves and offers the common steps.
+ */
+export function browserSuite({ name = 'suite', routes = {}, persistent = true } = {}) {
+  let started;
+  const suite = {
+    /** Resolves once server, browser and page are up; a file's own `before` awaits it first. */
+    ready: new Promise((resolve) => { started = resolve; }),
+    server: null,
+    browser: null,
+    page: null,
+    errors: [],
+    shots: SHOTS,
+    /** Opens the page (with an optional query) and waits for the splash to go. */
+    boot: (query = '') => bootPage(suite.page, suite.server.url, query),
+    /** A new project through the project manager (its cover editor or its name dialog), left open. */
+    async createProject(projectName) {
+      const { page } = suite;
+      await page.click('#pmNewProjectBtn');
+      const input = await page.waitForSelector('#coverEditorName, #vellamAppDialog input');
+      await input.fill(projectName);
+      if (await input.evaluate((el) => el.id === 'coverEditorName')) await page.click('.cover-editor__ok');
+      else await input.press('Enter');
+      await page.waitForSelector('#novelBodyModule');
+    },
+    /** Opens a project from its card in the project manager. */
+    async openProject(projectName) {
+      await suite.page.locator('.project-card', { hasText: projectName }).first().click();
+      await suite.page.waitForSelector('#novelBodyModule');
+    },
+    /** Saves a screenshot of the page under the screenshot folder. */
+    shot: (file, page = suite.page) => page.screenshot({ path: path.join(suite.shots, file) }),
+  };
+  before(async () => {
+    suite.server = await serve(distDir, routes);
+    suite.browser = await launch(persistent ? { userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), `vellam-${name}-`)) } : {});
+    suite.page = await suite.browser.context.newPage();
+    suite.errors = watchErrors(suite.page);
+    started();
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.server?.close();
+  });
+  return suite;
 }

@@ -1,53 +1,24 @@
 // The body module in Chromium: writing chapters, undo and redo, search, reordering by retitling,
 // and text typed right before a chapter switch, a module switch or a reload surviving it.
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { launch, serve, watchErrors, bootPage } from './harness.mjs';
+import { browserSuite } from './harness.mjs';
 
-const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
-fs.mkdirSync(shots, { recursive: true });
-
-let server;
-let browser;
+const suite = browserSuite({ name: 'manuscript' });
+const { boot, createProject, openProject: openProjectCard } = suite;
+const shots = suite.shots;
 let page;
 let errors;
-
 before(async () => {
-  server = await serve();
-  browser = await launch({ userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-manuscript-')) });
-  page = await browser.context.newPage();
-  errors = watchErrors(page);
+  await suite.ready;
+  ({ page, errors } = suite);
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function boot() {
-  await bootPage(page, server.url);
-}
-
-async function openProjectCard(name) {
-  await page.locator('.project-card', { hasText: name }).first().click();
-  await page.waitForSelector('#novelBodyModule');
-}
 
 const editorText = () => page.inputValue('#novelBodyTextarea');
 const rowLabels = () => page.$$eval('.novel-chapter-row', (els) =>
   els.map((e) => [e.querySelector('.novel-chapter-label')?.textContent, e.querySelector('.novel-chapter-subtitle')?.textContent ?? '']));
-/** New project through the project manager (its name dialog or its cover editor). */
-async function createProject(name) {
-  await page.click('#pmNewProjectBtn');
-  const input = await page.waitForSelector('#coverEditorName, #vellamAppDialog input');
-  await input.fill(name);
-  if (await input.evaluate((el) => el.id === 'coverEditorName')) await page.click('.cover-editor__ok');
-  else await input.press('Enter');
-  await page.waitForSelector('#novelBodyModule');
-}
-
 async function typeInEditor(text) {
   await page.click('#novelBodyTextarea');
   await page.keyboard.press('Control+End');

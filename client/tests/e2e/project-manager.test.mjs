@@ -6,10 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launch, serve, watchErrors, bootPage } from './harness.mjs';
+import { SHOTS, bootPage, launch, serve, watchErrors } from './harness.mjs';
 
-const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
-fs.mkdirSync(shots, { recursive: true });
+const shots = SHOTS;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-pm-'));
 
 let server;

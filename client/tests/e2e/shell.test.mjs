@@ -1,24 +1,18 @@
 // The page shell in a plain browser: first start, navigation, preferences that survive a reload,
 // dialogs and the project manager's basic actions.
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { launch, serve, watchErrors, bootPage } from './harness.mjs';
+import { SHOTS, bootPage, browserSuite, launch, watchErrors } from './harness.mjs';
 
-const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
-fs.mkdirSync(shots, { recursive: true });
+const shots = SHOTS;
 
+const suite = browserSuite({ name: 'shell' });
 let server;
 let browser;
 before(async () => {
-  server = await serve();
-  browser = await launch({ userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-shell-')) });
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
+  await suite.ready;
+  ({ server, browser } = suite);
 });
 
 async function boot(page, query = '') {

@@ -1,56 +1,34 @@
 // The skill-tree module in Chromium, served under the desktop host's content security policy:
 // a tree from a template, a card dragged onto another to link it, a branch inserted into a line
 // and a line broken, then a reload with nothing lost. Screenshots go to $VELLAM_SCREENSHOTS.
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { distDir, launch, serve, watchErrors, bootPage } from './harness.mjs';
-
-const shots = process.env.VELLAM_SCREENSHOTS || path.join(os.tmpdir(), 'vellam-shots');
-fs.mkdirSync(shots, { recursive: true });
+import { browserSuite, distDir } from './harness.mjs';
 
 // The policy the desktop host sends with its page files (script-src allows eval for WebAssembly).
 const CSP = "default-src 'self'; connect-src 'self' http://127.0.0.1:8787 http://localhost:8787; img-src 'self' data: blob: https:; "
   + "media-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; script-src 'self' 'unsafe-eval'";
 
-let server;
-let browser;
+const indexPage = (req, res) => {
+  res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'content-security-policy': CSP });
+  fs.createReadStream(path.join(distDir, 'index.html')).pipe(res);
+};
+const suite = browserSuite({ name: 'skilltree', routes: { '/index.html': indexPage } });
+const { boot, createProject } = suite;
+const shots = suite.shots;
 let page;
 let errors;
 const cspViolations = [];
 
 before(async () => {
-  const indexPage = (req, res) => {
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'content-security-policy': CSP });
-    fs.createReadStream(path.join(distDir, 'index.html')).pipe(res);
-  };
-  server = await serve(distDir, { '/index.html': indexPage });
-  browser = await launch({ userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-skilltree-')) });
-  page = await browser.context.newPage();
-  errors = watchErrors(page);
+  await suite.ready;
+  ({ page, errors } = suite);
   page.on('console', (m) => {
     if (/Content Security Policy/i.test(m.text())) cspViolations.push(m.text());
   });
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function boot() {
-  await bootPage(page, server.url);
-}
-
-async function createProject(name) {
-  await page.click('#pmNewProjectBtn');
-  const input = await page.waitForSelector('#coverEditorName, #vellamAppDialog input');
-  await input.fill(name);
-  if (await input.evaluate((el) => el.id === 'coverEditorName')) await page.click('.cover-editor__ok');
-  else await input.press('Enter');
-  await page.waitForSelector('#novelBodyModule');
-}
 
 async function openSkillTree() {
   await page.click('.sidebar-item[data-module="skillTree"]');
@@ -292,9 +270,9 @@ describe('skill trees in Chromium', () => {
   });
 
   it('says in Chinese when the engine cannot be loaded, and loads it on retry', async () => {
-    const second = await browser.context.newPage();
+    const second = await suite.browser.context.newPage();
     await second.route('**/*.wasm', (route) => route.abort());
-    await second.goto(`${server.url}/index.html`);
+    await second.goto(`${suite.server.url}/index.html`);
     await second.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 10000 });
     if (await second.locator('.project-card', { hasText: '剑心录' }).first().isVisible()) {
       await second.locator('.project-card', { hasText: '剑心录' }).first().click();

@@ -99,12 +99,12 @@ test('a change saved in one tab reaches the other tab, which keeps the list in s
       return project.id;
     });
     await b.page.evaluate(async (id) => {
-      const { store } = window.storeHarness;
+      const { store, replaceOpenList } = window.storeHarness;
       await store.init();
       store.loadProjects();
       store.setCurrentProject(id);
       store.currentProject().name = '另一窗口改名';
-      store.outlines = [{ id: 'c1', title: '第一章', content: '新写的一段。' }];
+      replaceOpenList(store, 'outlines', [{ id: 'c1', title: '第一章', content: '新写的一段。' }]);
       await store.flush();
     }, projectId);
     const heard = await a.page.evaluate(() => window.heard);

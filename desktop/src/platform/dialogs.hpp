@@ -16,11 +16,10 @@ struct FileFilter {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  virtual std::optional<std::filesystem::path> pick_folder(const std::string& title,
-                                                           const std::string& parent_label) = 0;
-  virtual std::optional<std::filesystem::path> pick_file(const std::string& title,
-                                                         const std::vector<FileFilter>& filters,
-                                                         const std::string& parent_label) = 0;
+  virtual std::optional<std::filesystem::path> pickFolder(const std::string& title, const std::string& parentLabel) = 0;
+  virtual std::optional<std::filesystem::path> pickFile(const std::string& title,
+                                                        const std::vector<FileFilter>& filters,
+                                                        const std::string& parentLabel) = 0;
 };
 
 }  // namespace vellam

@@ -7,20 +7,20 @@
 namespace vellam {
 
 struct AppPaths {
-  std::filesystem::path roaming_data;  // per-user application data (travels with the profile)
-  std::filesystem::path local_data;    // per-user application data (this machine only)
-  std::filesystem::path user_data;     // the user data folder
-  std::filesystem::path app_data;      // roaming_data / application identifier
-  std::filesystem::path webview_data;  // the shared webview's storage (local storage, IndexedDB)
-  std::filesystem::path webview_cache;
+  std::filesystem::path roamingData;  // per-user application data (travels with the profile)
+  std::filesystem::path localData;    // per-user application data (this machine only)
+  std::filesystem::path userData;     // the user data folder
+  std::filesystem::path appData;      // roamingData / application identifier
+  std::filesystem::path webviewData;  // the shared webview's storage (local storage, IndexedDB)
+  std::filesystem::path webviewCache;
 
   // The theme image store.
-  std::filesystem::path theme_dir() const { return app_data / "theme"; }
+  std::filesystem::path themeDir() const { return appData / "theme"; }
 
   // Folders under which the page may load files through asset URLs: the theme images only.
-  std::vector<std::filesystem::path> asset_roots() const {
-    if (app_data.empty()) return {};
-    return {theme_dir()};
+  std::vector<std::filesystem::path> assetRoots() const {
+    if (appData.empty()) return {};
+    return {themeDir()};
   }
 };
 

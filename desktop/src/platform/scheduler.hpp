@@ -10,11 +10,11 @@ class Scheduler {
  public:
   virtual ~Scheduler() = default;
   // Runs `task` on the window event loop, in posting order.
-  virtual void post_to_ui(std::function<void()> task) = 0;
+  virtual void postToUi(std::function<void()> task) = 0;
   // Runs `task` on the window event loop once `delay` has passed.
-  virtual void post_to_ui_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  virtual void postToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   // Runs `task` on a worker thread.
-  virtual void run_in_pool(std::function<void()> task) = 0;
+  virtual void runInPool(std::function<void()> task) = 0;
 };
 
 }  // namespace vellam

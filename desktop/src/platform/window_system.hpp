@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_config.hpp"
-#include "lib/window_fit.hpp"
+#include "core/app_config.hpp"
+#include "core/window_fit.hpp"
 
 namespace vellam {
 
@@ -25,10 +25,10 @@ struct PhysicalSize {
 };
 
 struct WindowGeometry {
-  PhysicalPoint outer_position;
-  PhysicalPoint inner_position;
-  PhysicalSize outer_size;
-  PhysicalSize inner_size;
+  PhysicalPoint outerPosition;
+  PhysicalPoint innerPosition;
+  PhysicalSize outerSize;
+  PhysicalSize innerSize;
 };
 
 // What a new window looks like and which page it shows.
@@ -37,7 +37,7 @@ struct WindowSpec {
   std::string url;    // address on the application's origin
   std::string title;
   LogicalSize size{800, 600};
-  LogicalSize min_size{0, 0};
+  LogicalSize minSize{0, 0};
   std::optional<LogicalPoint> position;  // centred on the primary monitor when empty
   bool decorated = false;
   bool resizable = true;
@@ -45,10 +45,10 @@ struct WindowSpec {
   bool visible = true;
   bool focused = true;
   bool focusable = true;
-  bool always_on_top = false;
-  bool skip_taskbar = false;
-  std::string start_script;  // extra script run in the top frame before the page's own scripts
-  std::function<void()> on_focus;  // run on the window event loop whenever the window gets focus
+  bool alwaysOnTop = false;
+  bool skipTaskbar = false;
+  std::string startScript;        // extra script run in the top frame before the page's own scripts
+  std::function<void()> onFocus;  // run on the window event loop whenever the window gets focus
 };
 
 // One monitor as the system lists it.
@@ -75,32 +75,32 @@ class WindowSystem {
   virtual ~WindowSystem() = default;
 
   // Error text when the window cannot be created; creating an existing label is an error.
-  virtual std::optional<std::string> create_window(const WindowSpec& spec) = 0;
+  virtual std::optional<std::string> createWindow(const WindowSpec& spec) = 0;
   virtual bool exists(const std::string& label) = 0;
 
   virtual bool apply(const std::string& label, WindowAction action) = 0;
-  virtual bool set_always_on_top(const std::string& label, bool value) = 0;
-  virtual bool set_fullscreen(const std::string& label, bool value) = 0;
-  virtual bool set_size(const std::string& label, LogicalSize size) = 0;
+  virtual bool setAlwaysOnTop(const std::string& label, bool value) = 0;
+  virtual bool setFullscreen(const std::string& label, bool value) = 0;
+  virtual bool setSize(const std::string& label, LogicalSize size) = 0;
   virtual bool move(const std::string& label, LogicalPoint position) = 0;
 
-  virtual std::optional<bool> is_maximized(const std::string& label) = 0;
-  virtual std::optional<bool> is_always_on_top(const std::string& label) = 0;
-  virtual std::optional<bool> is_fullscreen(const std::string& label) = 0;
+  virtual std::optional<bool> isMaximized(const std::string& label) = 0;
+  virtual std::optional<bool> isAlwaysOnTop(const std::string& label) = 0;
+  virtual std::optional<bool> isFullscreen(const std::string& label) = 0;
   virtual std::optional<WindowGeometry> geometry(const std::string& label) = 0;
   // The monitor the window is on, else the primary one; nullopt when none is known.
-  virtual std::optional<MonitorGeometry> monitor_of(const std::string& label) = 0;
+  virtual std::optional<MonitorGeometry> monitorOf(const std::string& label) = 0;
   // Every monitor in the system's order.
   virtual std::vector<MonitorInfo> monitors() = 0;
   // The monitor the window is on; nullopt when the window or its monitor is unknown.
-  virtual std::optional<MonitorInfo> window_monitor(const std::string& label) = 0;
+  virtual std::optional<MonitorInfo> windowMonitor(const std::string& label) = 0;
 
   // `listener` hears the label of every window whose page goes away: a navigation or reload
   // starts, its web process ends, or the window is destroyed. Called on the window event loop.
-  virtual void add_page_gone_listener(std::function<void(const std::string& label)> listener) = 0;
+  virtual void addPageGoneListener(std::function<void(const std::string& label)> listener) = 0;
 
   // Hands a checked external address to the system's default handler; error text on failure.
-  virtual std::optional<std::string> open_external(const std::string& url, const std::string& label) = 0;
+  virtual std::optional<std::string> openExternal(const std::string& url, const std::string& label) = 0;
 };
 
 }  // namespace vellam

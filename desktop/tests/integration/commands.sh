@@ -56,15 +56,14 @@ xrandr --output DUMMY0 --mode 1280x720 --pos 0x0 --primary
 xrandr --addmode DUMMY1 1280x720
 xrandr --output DUMMY1 --mode 1280x720 --pos 1280x0
 check "two monitors side by side" bash -c "[ \"\$(xrandr --listactivemonitors | head -n 1)\" = 'Monitors: 2' ]"
-openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
-pids+=($!)
-wait_until 'wmctrl -m' 10 || fatal "openbox starts"
+start_openbox
 
 # ---- an isolated user, the test pages, the shield page -------------------------------------------
 export NO_AT_BRIDGE=1
-export HOME="$TMP/home" XDG_DATA_HOME="$TMP/data" XDG_CACHE_HOME="$TMP/cache" XDG_CONFIG_HOME="$TMP/config"
+isolated_user
 THEME="$XDG_DATA_HOME/com.vellam.studio/theme"
-mkdir -p "$HOME" "$THEME" "$TMP/pages" "$TMP/export" "$TMP/import/sub" "$TMP/pictures"
+GO_DIR="$THEME" GO_PIXEL="$TMP/pixel.png"
+mkdir -p "$THEME" "$TMP/pages" "$TMP/export" "$TMP/import/sub" "$TMP/pictures"
 cp "$HERE/command-pages/"* "$TMP/pages/"
 cp "$HERE/shared/phases.js" "$TMP/pages/"
 for f in retreat-shield.html retreat-shield.css retreat-shield.js; do
@@ -84,24 +83,8 @@ settings() {
 window.TEST_SETTINGS = { mode: "$1", themeDir: "$THEME", secret: "$SECRET" };
 JS
 }
-wait_phase() { wait_until "grep -q '^title studio $1 done' '$TMP/log'" "${2:-30}" || fatal "page reaches phase $1"; }
-expect() {
-  python3 - "$TMP/log" "$1" "$2" <<'PY'
-import json, sys
-log, phase, expr = sys.argv[1:]
-prefix = f"title studio {phase}."
-d = {}
-for line in open(log, encoding="utf-8"):
-    if line.startswith(prefix):
-        key, _, value = line[len(prefix):].rstrip("\n").partition(" ")
-        d[key] = json.loads(value)
-sys.exit(0 if eval(expr) else 1)
-PY
-}
-go() { cp "$TMP/pixel.png" "$THEME/go-$1.png"; }
 main_window() { xdotool search --onlyvisible --name '^栖文$' | head -n 1; }
 shields() { xdotool search --onlyvisible --name '闭关遮罩'; }
-state() { xprop -id "$WID" _NET_WM_STATE; }
 # Answers the native picker titled $1 with the path $2 typed into its location entry.
 answer_picker() {
   wait_until "xdotool search --onlyvisible --name '$1'" 20 || return 1

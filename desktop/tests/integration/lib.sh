@@ -1,5 +1,6 @@
 # Shared by the integration scripts (sourced after they set TMP and SUITE): process clean-up,
-# the check counters and their report, and polling. The host writes host.err and log into $TMP.
+# the check counters and their report, polling, an isolated user, the window manager, and the
+# phase hand-shake with the test page. The host writes host.err and log into $TMP.
 
 pids=()
 HOST_PID=""
@@ -50,3 +51,35 @@ wait_until() {
   done
   return 1
 }
+
+# Points HOME and the XDG folders into $TMP, so the host sees a user of its own.
+isolated_user() {
+  export HOME="$TMP/home" XDG_DATA_HOME="$TMP/data" XDG_CACHE_HOME="$TMP/cache" XDG_CONFIG_HOME="$TMP/config"
+  mkdir -p "$HOME"
+}
+start_openbox() {
+  openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
+  pids+=($!)
+  wait_until 'wmctrl -m' 10 || fatal "openbox starts"
+}
+
+# The test page reports each phase through its title (written to the automation log as
+# "title studio <phase>.<key> <json>", then "<phase> done"); the script lets it go on by
+# creating "go-<phase>.png" in $GO_DIR, which the page polls for as an image.
+wait_phase() { wait_until "grep -q '^title studio $1 done' '$TMP/log'" "${2:-30}" || fatal "page reaches phase $1"; }
+go() { cp "$GO_PIXEL" "$GO_DIR/go-$1.png"; }
+# Evaluates a Python expression over the phase's reported values, a dict bound to `d`.
+expect() {
+  python3 - "$TMP/log" "$1" "$2" <<'PY'
+import json, sys
+log, phase, expr = sys.argv[1:]
+prefix = f"title studio {phase}."
+d = {}
+for line in open(log, encoding="utf-8"):
+    if line.startswith(prefix):
+        key, _, value = line[len(prefix):].rstrip("\n").partition(" ")
+        d.setdefault(key, json.loads(value))
+sys.exit(0 if eval(expr) else 1)
+PY
+}
+state() { xprop -id "$WID" _NET_WM_STATE; }

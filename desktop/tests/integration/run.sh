@@ -18,9 +18,7 @@ Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp 7>"$TMP/display" >"$TMP/x
 pids+=($!)
 wait_until '[ -s "$TMP/display" ]' 10 || fatal "Xvfb starts"
 export DISPLAY=":$(tr -d '\n' <"$TMP/display")"
-openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
-pids+=($!)
-wait_until 'wmctrl -m' 10 || fatal "openbox starts"
+start_openbox
 
 mkdir -p "$TMP/loop"
 for f in evil.html away.html fetch.txt; do echo "foreign" >"$TMP/loop/$f"; done
@@ -30,10 +28,11 @@ wait_until 'grep -q "port [0-9]" "$TMP/http.out"' 10 || fatal "loopback server s
 PORT="$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$TMP/http.out" | head -n 1)"
 
 # ---- an isolated user, the test pages, the asset files -----------------------------------------
-export HOME="$TMP/home" XDG_DATA_HOME="$TMP/data" XDG_CACHE_HOME="$TMP/cache" XDG_CONFIG_HOME="$TMP/config"
+isolated_user
 # Asset URLs reach the theme image folder only.
 ASSETS="$XDG_DATA_HOME/com.vellam.studio/theme"
-mkdir -p "$HOME" "$ASSETS" "$TMP/pages"
+GO_DIR="$ASSETS" GO_PIXEL="$ASSETS/pixel.png"
+mkdir -p "$ASSETS" "$TMP/pages"
 cp "$HERE/pages/"* "$TMP/pages/"
 cp "$HERE/shared/phases.js" "$TMP/pages/"
 convert -size 4x4 xc:'#2f5d50' "$ASSETS/pixel.png"
@@ -48,23 +47,6 @@ VELLAM_TRACE_STARTUP=1 "$BIN" --page-root "$TMP/pages" --automation-log "$TMP/lo
 HOST_PID=$!
 touch "$TMP/log"
 
-wait_phase() { wait_until "grep -q '^title studio $1 done' '$TMP/log'" "${2:-30}" || fatal "page reaches phase $1"; }
-# Evaluates a Python expression over the phase's reported values, a dict bound to `d`.
-expect() {
-  python3 - "$TMP/log" "$1" "$2" <<'PY'
-import json, sys
-log, phase, expr = sys.argv[1:]
-prefix = f"title studio {phase}."
-d = {}
-for line in open(log, encoding="utf-8"):
-    if line.startswith(prefix):
-        key, _, value = line[len(prefix):].rstrip("\n").partition(" ")
-        d.setdefault(key, json.loads(value))
-sys.exit(0 if eval(expr) else 1)
-PY
-}
-go() { cp "$ASSETS/pixel.png" "$ASSETS/go-$1.png"; }
-state() { xprop -id "$WID" _NET_WM_STATE; }
 geometry() { xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p'; }
 position() { xdotool getwindowgeometry "$WID" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
 

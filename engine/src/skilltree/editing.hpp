@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "skilltree/ids.hpp"
 #include "skilltree/routing.hpp"
 #include "skilltree/tree.hpp"
 

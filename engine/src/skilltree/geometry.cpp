@@ -4,17 +4,9 @@
 
 namespace vellam::skilltree {
 
-double jsRound(double v) {
-  if (!std::isfinite(v)) return v;
-  const double f = std::floor(v);
-  return (v - f >= 0.5) ? f + 1 : f;
-}
-
 double snap(double v) { return jsRound(v / kGrid) * kGrid + 0.0; }
 
 Point snap(Point p) { return {snap(p.x), snap(p.y)}; }
-
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 Point sidePoint(Point c, Side side) {
   switch (side) {

@@ -1,10 +1,12 @@
-// Grid geometry of skill trees: points, snapping with JavaScript's rounding, card sides and the
-// four directions seen from a tree's centre. Canvas units; y grows downwards.
+// Grid geometry of skill trees: snapping with JavaScript's rounding, card sides and the four
+// directions seen from a tree's centre. Canvas units; y grows downwards.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "common/geometry.hpp"
 
 namespace vellam::skilltree {
 
@@ -15,22 +17,16 @@ inline constexpr double kCardHalfW = 74;
 inline constexpr double kCardHalfH = 26;
 inline constexpr double kEndpointHit = 14;
 
-struct Point {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
+using common::distance;
+using common::jsRound;
+using common::Point;
 
 enum class Side : std::uint8_t { None, Top, Bottom, Left, Right };
 enum class Dir : std::uint8_t { Up, Down, Left, Right };
 
-// Math.round: the nearest integer, halves towards +infinity.
-double jsRound(double v);
 // Nearest multiple of the grid step; never -0.
 double snap(double v);
 Point snap(Point p);
-
-double distance(Point a, Point b);
 
 Point sidePoint(Point card, Side side);
 // Unit step leaving a card through `side` ((0,0) for None).

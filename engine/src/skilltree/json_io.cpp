@@ -12,7 +12,7 @@ namespace vellam::skilltree {
 namespace {
 
 constexpr double kMaxCoordinate = 1e9;
-// Deeper JSON is no tree of ours, and writing it back would recurse that deep.
+// Deeper JSON is no tree of ours.
 constexpr int kMaxDepth = 64;
 
 std::optional<double> number(const Json& v) {
@@ -26,11 +26,6 @@ std::string text(const Json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number()) return jsNumber(v.get<double>());
   return {};
-}
-
-Json coordinate(double v) {
-  if (v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<long long>(v);
-  return v;
 }
 
 void readNodes(const Json& list, LoadResult& r, const NewId& newId) {
@@ -189,23 +184,14 @@ std::string layoutKindName(LayoutKind kind) {
 }
 
 LoadResult parseTree(std::string_view text, const NewId& newId) {
-  bool tooDeep = false;
-  const Json::parser_callback_t watchDepth = [&](int depth, Json::parse_event_t, Json&) {
-    if (depth > kMaxDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  const Json value = Json::parse(text.begin(), text.end(), watchDepth, false);
-  if (tooDeep) {
-    LoadResult r;
-    r.error = "技能树数据嵌套过深，无法读取";
-    return r;
+  const common::Parsed parsed = common::parseJson(text, kMaxDepth);
+  LoadResult r;
+  switch (parsed.status) {
+    case common::ParseStatus::Ok: return readTree(parsed.value, newId);
+    case common::ParseStatus::TooDeep: r.error = "技能树数据嵌套过深，无法读取"; break;
+    case common::ParseStatus::Invalid: r.error = "技能树数据无法解析（不是有效的 JSON）"; break;
   }
-  if (value.is_discarded()) {
-    LoadResult r;
-    r.error = "技能树数据无法解析（不是有效的 JSON）";
-    return r;
-  }
-  return readTree(value, newId);
+  return r;
 }
 
 LoadResult readTree(const Json& value, const NewId& newId) {
@@ -274,8 +260,8 @@ Json writeTree(const SkillTree& t) {
     j["kind"] = n.kind == NodeKind::Endpoint ? "endpoint" : "card";
     j["name"] = n.name;
     if (n.hasPos) {
-      j["x"] = coordinate(n.pos.x);
-      j["y"] = coordinate(n.pos.y);
+      j["x"] = common::jsonNumber(n.pos.x);
+      j["y"] = common::jsonNumber(n.pos.y);
     }
     if (!n.parentId.empty()) j["parentId"] = n.parentId;
     if (n.draft) j["status"] = "draft";

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "skilltree/ids.hpp"
 #include "skilltree/tree.hpp"
 
 namespace vellam::skilltree {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <unordered_set>
 
+#include "common/guard.hpp"
 #include "skilltree/hierarchy.hpp"
 #include "skilltree/json_io.hpp"
 #include "skilltree/placement.hpp"
@@ -16,26 +16,11 @@ namespace vellam::skilltree {
 
 namespace {
 
-// Every entry point runs through here: no exception leaves the engine.
-template <typename F, typename R>
-auto guarded(F&& f, R fallback) noexcept -> R {
-#ifdef VELLAM_STRICT_NOTHROW
-  (void)fallback;
-  return f();
-#else
-  try {
-    return f();
-  } catch (const std::exception&) {
-    return fallback;
-  } catch (...) {
-    return fallback;
-  }
-#endif
-}
+using common::dumpJson;
+using common::errorResult;
+using common::guarded;
 
 const std::string kInternal = R"({"ok":false,"error":"技能树引擎内部错误"})";
-
-std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 bool finite(double a, double b = 0) { return std::isfinite(a) && std::isfinite(b); }
 
@@ -58,13 +43,6 @@ Json indexList(const std::vector<int>& v) {
 
 Session::Session() {
   newIdFn_ = [this] { return newId(); };
-}
-
-std::string Session::failure(const std::string& message) {
-  Json j = Json::object();
-  j["ok"] = false;
-  j["error"] = message;
-  return dumpJson(j);
 }
 
 std::string Session::newId() {
@@ -91,7 +69,7 @@ std::vector<Point> Session::positions() const {
 std::string Session::load(const std::string& text) {
   return guarded([&] {
     LoadResult r = parseTree(text, newIdFn_);
-    if (!r.ok) return failure(r.error);
+    if (!r.ok) return errorResult(r.error);
     model_ = TreeModel(std::move(r.tree));
     drag_ = {};
     if (recomputeHierarchy(model_)) r.changed = true;
@@ -111,7 +89,7 @@ std::string Session::applyTemplate(const std::string& kind, double cx, double cy
     if (kind == "classic-tree") k = LayoutKind::Classic;
     else if (kind == "hub-neural") k = LayoutKind::Hub;
     else if (kind == "horizontal-mind-tree") k = LayoutKind::Horizontal;
-    else return failure("未知的模板：" + kind);
+    else return errorResult("未知的模板：" + kind);
     if (!finite(cx, cy)) {
       cx = 320;
       cy = 220;
@@ -244,7 +222,7 @@ int Session::dragLinkTarget(double scale) const {
 
 std::string Session::endDrag(const std::string& mode, int target) {
   return guarded([&] {
-    if (!drag_.active) return failure("没有进行中的拖拽");
+    if (!drag_.active) return errorResult("没有进行中的拖拽");
     Drag d = std::move(drag_);
     drag_ = {};
     const auto before = [&] {
@@ -268,7 +246,7 @@ std::string Session::endDrag(const std::string& mode, int target) {
     }
     if (mode != "move" && mode != "group" && mode != "link") {
       for (std::size_t k = 0; k < d.nodes.size(); ++k) model_.setPos(d.nodes[k], d.origin[k]);
-      return failure("未知的拖拽结束方式：" + mode);
+      return errorResult("未知的拖拽结束方式：" + mode);
     }
     for (int n : d.nodes) model_.node(n).layoutLocked = true;
     postEditUpdate(model_, d.nodes, newIdFn_);
@@ -333,7 +311,7 @@ std::string Session::editResult(const std::vector<int>& select, bool structure, 
 
 std::string Session::addRootCard(double x, double y) {
   return guarded([&] {
-    if (!finite(x, y)) return failure("位置无效");
+    if (!finite(x, y)) return errorResult("位置无效");
     const auto before = positions();
     const NewNode n = addCard(model_, {x, y}, "根支点", newIdFn_);
     if (n.created) {
@@ -346,8 +324,8 @@ std::string Session::addRootCard(double x, double y) {
 
 std::string Session::addChild(int node) {
   return guarded([&] {
-    if (!validNode(node) || !model_.placed(node)) return failure("找不到该支点");
-    if (node == model_.hubCentre()) return failure("中枢不能直接添加子分支");
+    if (!validNode(node) || !model_.placed(node)) return errorResult("找不到该支点");
+    if (node == model_.hubCentre()) return errorResult("中枢不能直接添加子分支");
     const auto before = positions();
     const NewNode n = skilltree::addChild(model_, node, newIdFn_);
     reroute(before, {n.index, node});
@@ -357,7 +335,7 @@ std::string Session::addChild(int node) {
 
 std::string Session::extendEndpoint(int node) {
   return guarded([&] {
-    if (!validNode(node) || !model_.placedEndpoint(node)) return failure("只能从端点延伸");
+    if (!validNode(node) || !model_.placedEndpoint(node)) return errorResult("只能从端点延伸");
     const auto before = positions();
     const NewNode n = skilltree::extendEndpoint(model_, node, newIdFn_);
     reroute(before, {n.index, node});
@@ -368,12 +346,12 @@ std::string Session::extendEndpoint(int node) {
 std::string Session::insertBranch(int edge, double x, double y) {
   return guarded([&] {
     const ValidEdge* ve = edgeAt(edge);
-    if (!ve || !finite(x, y)) return failure("找不到该连线");
-    if (isHubMainSpoke(model_, ve->from, ve->to)) return failure("中枢主枝不可插入");
+    if (!ve || !finite(x, y)) return errorResult("找不到该连线");
+    if (isHubMainSpoke(model_, ve->from, ve->to)) return errorResult("中枢主枝不可插入");
     const int p = ve->from, c = ve->to;
     const auto before = positions();
     const auto n = skilltree::insertBranch(model_, p, c, {x, y}, newIdFn_);
-    if (!n) return failure("无法在此插入分支");
+    if (!n) return errorResult("无法在此插入分支");
     reroute(before, {n->index, p, c});
     return editResult({n->index}, true);
   }, kInternal);
@@ -382,7 +360,7 @@ std::string Session::insertBranch(int edge, double x, double y) {
 std::string Session::breakLine(int edge, double x, double y) {
   return guarded([&] {
     const ValidEdge* ve = edgeAt(edge);
-    if (!ve || !finite(x, y)) return failure("找不到该连线");
+    if (!ve || !finite(x, y)) return errorResult("找不到该连线");
     const int p = ve->from, c = ve->to;
     const auto before = positions();
     skilltree::breakLine(model_, p, c, {x, y}, newIdFn_);
@@ -396,7 +374,7 @@ std::string Session::deleteNodes(const std::vector<int>& nodes) {
     std::vector<int> valid;
     for (int n : nodes)
       if (validNode(n)) valid.push_back(n);
-    if (valid.empty()) return failure("没有可删除的支点");
+    if (valid.empty()) return errorResult("没有可删除的支点");
     const auto gone = deletionSet(model_, valid);
     skilltree::deleteNodes(model_, valid);
     drag_ = {};
@@ -408,7 +386,7 @@ std::string Session::deleteNodes(const std::vector<int>& nodes) {
 std::string Session::copyNodes(const std::vector<int>& nodes) {
   return guarded([&] {
     const auto copies = skilltree::copyNodes(model_, nodes, newIdFn_);
-    if (copies.empty()) return failure("没有可复制的支点");
+    if (copies.empty()) return errorResult("没有可复制的支点");
     cache_ = routeAll(model_);
     return editResult(copies, true);
   }, kInternal);
@@ -428,8 +406,8 @@ std::string Session::tidy(bool full, double viewCx, double viewCy) {
 
 std::string Session::placeDraft(int node, double x, double y) {
   return guarded([&] {
-    if (!validNode(node) || !model_.node(node).draft) return failure("找不到该待编辑支点");
-    if (!finite(x, y)) return failure("位置无效");
+    if (!validNode(node) || !model_.node(node).draft) return errorResult("找不到该待编辑支点");
+    if (!finite(x, y)) return errorResult("位置无效");
     auto& n = model_.node(node);
     n.draft = false;
     n.pos = snap(Point{x, y});
@@ -444,7 +422,7 @@ std::string Session::placeDraft(int node, double x, double y) {
 
 std::string Session::setPinned(int node, bool pinned) {
   return guarded([&] {
-    if (!validNode(node) || !model_.isEndpoint(node)) return failure("只有端点可以固定");
+    if (!validNode(node) || !model_.isEndpoint(node)) return errorResult("只有端点可以固定");
     model_.node(node).pinned = pinned;
     return editResult({node}, false);
   }, kInternal);
@@ -452,7 +430,7 @@ std::string Session::setPinned(int node, bool pinned) {
 
 std::string Session::rename(int node, const std::string& name) {
   return guarded([&] {
-    if (!validNode(node) || !model_.isCard(node)) return failure("端点不能重命名");
+    if (!validNode(node) || !model_.isCard(node)) return errorResult("端点不能重命名");
     model_.node(node).name = name;
     return editResult({node}, false);
   }, kInternal);
@@ -471,7 +449,7 @@ std::string Session::fit(double width, double height) const {
 
 std::string Session::nodeInfo(int node) const {
   return guarded([&] {
-    if (!validNode(node) || !model_.placedCard(node)) return failure("找不到该支点");
+    if (!validNode(node) || !model_.placedCard(node)) return errorResult("找不到该支点");
     const int parent = model_.parentOf(node);
     Json j = Json::object();
     j["ok"] = true;

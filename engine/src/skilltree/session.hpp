@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "skilltree/editing.hpp"
-#include "skilltree/ids.hpp"
 #include "skilltree/routing.hpp"
 #include "skilltree/tree.hpp"
 
@@ -73,7 +72,6 @@ class Session {
   bool validNode(int i) const { return i >= 0 && i < model_.size(); }
   const ValidEdge* edgeAt(int edge) const;
   std::string editResult(const std::vector<int>& select, bool structure, const std::string& extra = {}) const;
-  static std::string failure(const std::string& message);
 
   TreeModel model_;
   RouteCache cache_;

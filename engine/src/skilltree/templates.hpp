@@ -1,7 +1,6 @@
 // The three starting trees ("技能树", "技能中枢", "横向导图") built around a centre point.
 #pragma once
 
-#include "skilltree/ids.hpp"
 #include "skilltree/tree.hpp"
 
 namespace vellam::skilltree {

@@ -1,17 +1,17 @@
-// Text that must come out exactly as the page's JavaScript would write and order it:
-// Number-to-String formatting, route keys and the Chinese-locale collation of key characters.
+// Text that must come out exactly as the page's JavaScript would write and order it: route
+// keys and the Chinese-locale collation of key characters.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/json.hpp"
 #include "skilltree/geometry.hpp"
 
 namespace vellam::skilltree {
 
-// JavaScript's String(number): shortest round-trip digits, "0" for -0.
-std::string jsNumber(double v);
+using common::jsNumber;
 
 // Route key: points as "x,y" joined by "|".
 std::string routeKey(const std::vector<Point>& points);

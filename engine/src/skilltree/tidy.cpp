@@ -167,7 +167,7 @@ class Planner {
   }
 
   void plan(int i, Point at) {
-    if (planned_flag(i)) return;
+    if (alreadyPlanned(i)) return;
     Point self = keeps(t_, i, full_) ? t_.pos(i) : snap(at);
     planned_[static_cast<std::size_t>(i)] = self;
     const auto& kids = children_[static_cast<std::size_t>(i)];
@@ -182,7 +182,7 @@ class Planner {
     }
   }
 
-  bool planned_flag(int i) {
+  bool alreadyPlanned(int i) {
     if (done_.empty()) done_.assign(static_cast<std::size_t>(t_.size()), 0);
     if (done_[static_cast<std::size_t>(i)]) return true;
     done_[static_cast<std::size_t>(i)] = 1;

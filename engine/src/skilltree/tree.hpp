@@ -14,13 +14,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/ids.hpp"
+#include "common/json.hpp"
 #include "skilltree/geometry.hpp"
 
 namespace vellam::skilltree {
 
-using Json = nlohmann::ordered_json;
+using common::IdSource;
+using common::Json;
+using common::NewId;
 
 enum class NodeKind : std::uint8_t { Card, Endpoint };
 enum class LayoutKind : std::uint8_t { Classic, Hub, Horizontal };

@@ -1,9 +1,9 @@
-#include "auth/account_service.h"
+#include "auth/account_service.hpp"
 
-#include "auth/crypto.h"
-#include "auth/rate_limiter.h"
-#include "util/log.h"
-#include "util/time.h"
+#include "auth/crypto.hpp"
+#include "auth/rate_limiter.hpp"
+#include "common/log.hpp"
+#include "common/time.hpp"
 
 namespace vellam {
 namespace {
@@ -25,7 +25,7 @@ nlohmann::json optJson(const std::optional<std::string>& s) {
 
 }  // namespace
 
-AccountService::AccountService(Repository& repo, const Settings& settings, CodeService& codes)
+AccountService::AccountService(AuthRepository& repo, const Settings& settings, CodeService& codes)
     : repo_(repo), settings_(settings), codes_(codes) {
   decoyHash_ = crypto::hashSecret(crypto::randomKey()).value_or("");
 }

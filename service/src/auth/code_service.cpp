@@ -1,9 +1,9 @@
-#include "auth/code_service.h"
+#include "auth/code_service.hpp"
 
-#include "auth/crypto.h"
-#include "auth/rate_limiter.h"
-#include "util/log.h"
-#include "util/time.h"
+#include "auth/crypto.hpp"
+#include "auth/rate_limiter.hpp"
+#include "common/log.hpp"
+#include "common/time.hpp"
 
 namespace vellam {
 namespace {
@@ -18,7 +18,7 @@ ApiError tooFrequent(int64_t retryAfter) {
 
 }  // namespace
 
-CodeService::CodeService(Repository& repo, const Settings& settings, std::unique_ptr<Mailer> mailer, std::string codeKey)
+CodeService::CodeService(AuthRepository& repo, const Settings& settings, std::unique_ptr<Mailer> mailer, std::string codeKey)
     : repo_(repo), settings_(settings), mailer_(std::move(mailer)), key_(std::move(codeKey)) {}
 
 bool CodeService::channelEnabled(CodeChannel channel) const {

@@ -1,4 +1,4 @@
-#include "auth/crypto.h"
+#include "auth/crypto.hpp"
 
 #include <semaphore>
 

@@ -1,4 +1,4 @@
-#include "auth/mailer.h"
+#include "auth/mailer.hpp"
 
 #include <curl/curl.h>
 #include <sodium.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "auth/crypto.h"
-#include "util/log.h"
+#include "auth/crypto.hpp"
+#include "common/log.hpp"
 
 namespace vellam {
 namespace {

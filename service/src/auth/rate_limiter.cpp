@@ -1,8 +1,8 @@
-#include "auth/rate_limiter.h"
+#include "auth/rate_limiter.hpp"
 
 #include <algorithm>
 
-#include "auth/crypto.h"
+#include "auth/crypto.hpp"
 
 namespace vellam {
 namespace {

@@ -1,18 +1,18 @@
-#include "auth/requests.h"
+#include "auth/requests.hpp"
 
 #include <algorithm>
 
-#include "http/json_body.h"
+#include "http/json_body.hpp"
 
 namespace vellam {
 namespace {
 
 ApiError invalid(std::string text) { return apiError(400, "invalid_request", std::move(text)); }
 
-#define VELLAM_FIELD(var, obj, key, label, max)        \
-  auto var##_r = stringField(obj, key, label, max);    \
-  if (!var##_r) return var##_r.error();                \
-  std::string var = std::move(*var##_r)
+#define VELLAM_FIELD(var, obj, key, label, max)     \
+  auto var##Field = stringField(obj, key, label, max); \
+  if (!var##Field) return var##Field.error();          \
+  std::string var = std::move(*var##Field)
 
 bool sixDigits(const std::string& code) {
   return code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });

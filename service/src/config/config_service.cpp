@@ -1,12 +1,12 @@
-#include "config/config_service.h"
+#include "config/config_service.hpp"
 
-#include "config/remote_config.h"
+#include "config/remote_config.hpp"
 
 namespace vellam {
 
 nlohmann::json ConfigService::current() {
   StoredConfig stored{repo_.features(), repo_.configValues(), repo_.broadcasts()};
-  return buildRemoteConfig(stored, accounts_.channels());
+  return buildRemoteConfig(stored, authChannels_());
 }
 
 }  // namespace vellam

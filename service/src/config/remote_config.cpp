@@ -1,4 +1,4 @@
-#include "config/remote_config.h"
+#include "config/remote_config.hpp"
 
 namespace vellam {
 namespace {

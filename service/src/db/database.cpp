@@ -1,4 +1,4 @@
-#include "db/database.h"
+#include "db/database.hpp"
 
 namespace vellam::db {
 

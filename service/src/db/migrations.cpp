@@ -1,6 +1,6 @@
-#include "db/migrations.h"
+#include "db/migrations.hpp"
 
-#include "util/time.h"
+#include "common/time.hpp"
 
 namespace vellam::db {
 namespace {

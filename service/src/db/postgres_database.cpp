@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "db/database.h"
+#include "db/database.hpp"
 
 namespace vellam::db {
 namespace {

@@ -1,4 +1,4 @@
-#include "http/cors.h"
+#include "http/cors.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "http/json_body.h"
+#include "http/json_body.hpp"
 
 namespace vellam {
 namespace {

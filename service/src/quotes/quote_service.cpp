@@ -1,4 +1,4 @@
-#include "quotes/quote_service.h"
+#include "quotes/quote_service.hpp"
 
 namespace vellam {
 

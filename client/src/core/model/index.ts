@@ -8,3 +8,4 @@ export * from './entries';
 export * from './text';
 export * from './repairs';
 export * from './shape';
+export * from './maps';

@@ -1,12 +1,11 @@
-// Repairs of stored projects, run at load in the order of `repairProject`.
-// Each repair changes the record in place and is safe to run again.
+// Repairs of stored projects, run at load in the order of `repairProject`: the project-wide ones
+// here, then those each feature registers for its own records. Each repair changes the record in
+// place and is safe to run again.
 
 import {
-  CUSTOM_MAP_LABEL, DEFAULT_MAP_LABEL, DEFAULT_VOLUME_ID, LATER_SETTING_ROOT_IDS,
-  PRESET_MAP_HEIGHT, PRESET_MAP_URL, PRESET_MAP_WIDTH,
-  defaultMap, defaultSettingRoots, defaultVolumes, emptySkillTreeBody,
+  CUSTOM_MAP_LABEL, DEFAULT_MAP_LABEL, LATER_SETTING_ROOT_IDS, PRESET_MAP_HEIGHT, PRESET_MAP_URL, PRESET_MAP_WIDTH,
+  defaultMap, defaultSettingRoots,
 } from './defaults';
-import { isChapterEntry } from './entries';
 import { ensureSyncCode, newEntityId } from './ids';
 import { summariseChangelogText } from './text';
 import type { ChangelogEntry, Character, Project, ProjectMap } from './types';
@@ -100,22 +99,6 @@ function migrateOneChangelog(character: Character): boolean {
   return changed;
 }
 
-/** Default volumes for a project without any; every chapter without a volume goes to the body volume. */
-export function normaliseChapterVolumes(project: Project): void {
-  if (!Array.isArray(project.volumes) || project.volumes.length === 0) project.volumes = defaultVolumes();
-  for (const entry of Array.isArray(project.outlines) ? project.outlines : []) {
-    if (!isRecord(entry)) continue;
-    if (entry.volumeId === undefined) entry.volumeId = null;
-    if (isChapterEntry(entry) && (entry.volumeId === null || entry.volumeId === '')) entry.volumeId = DEFAULT_VOLUME_ID;
-  }
-}
-
-/** Gives the project an empty legacy `skillTree` when it has none with a node list. */
-export function ensureLegacySkillTree(project: Project): void {
-  const tree = project.skillTree as unknown;
-  if (!isRecord(tree) || !Array.isArray(tree.nodes)) project.skillTree = emptySkillTreeBody();
-}
-
 /** Adds the setting roots that later versions introduced, matched by id only; true when any was added. */
 export function ensureSettingRoots(project: Project): boolean {
   if (!Array.isArray(project.settings)) return false;
@@ -129,13 +112,47 @@ export function ensureSettingRoots(project: Project): boolean {
   return added;
 }
 
+// ---- repairs that features bring along ----
+
+/** A feature's repairs of the records it owns. */
+export interface ProjectRepair {
+  name: string;
+  /** Runs at every load, after the repairs above; true when the list must be written back at once. */
+  onLoad?(project: Project): boolean | void;
+  /** The stricter check of a record that came from outside (an imported file); returns what it fixed, in Chinese. */
+  onImport?(project: Project): string[];
+}
+
+const featureRepairs: ProjectRepair[] = [];
+
+/** Adds a feature's repairs; they run in the order features registered them. */
+export function registerProjectRepair(repair: ProjectRepair): () => void {
+  featureRepairs.push(repair);
+  return () => {
+    const i = featureRepairs.indexOf(repair);
+    if (i >= 0) featureRepairs.splice(i, 1);
+  };
+}
+
 /** Runs every load-time repair in order; true when the list must be written back at once (a root or sync code was added). */
 export function repairProject(project: Project): boolean {
   migrateLegacyMaps(project);
   migrateCharacterChangelogs(project);
-  normaliseChapterVolumes(project);
-  ensureLegacySkillTree(project);
+  let writeBack = false;
+  for (const repair of featureRepairs) {
+    if (repair.onLoad?.(project)) writeBack = true;
+  }
   const rootsAdded = ensureSettingRoots(project);
   const syncCodeAdded = ensureSyncCode(project);
-  return rootsAdded || syncCodeAdded;
+  return writeBack || rootsAdded || syncCodeAdded;
+}
+
+/** The import checks of every feature; returns what they fixed. */
+export function repairImported(project: Project): string[] {
+  return featureRepairs.flatMap((repair) => repair.onImport?.(project) ?? []);
+}
+
+/** The repair run when a project is opened (older character descriptions); true when it changed something. */
+export function repairOnOpen(project: Project): boolean {
+  return migrateCharacterChangelogs(project);
 }

@@ -12,7 +12,6 @@ export interface AppSettings {
 export const APP_SETTINGS_KEY = 'vellam_app_settings';
 export const SETTINGS_PANE_KEY = 'vellam_settings_pane';
 export const SIDEBAR_COLLAPSED_KEY = 'vellam_sidebar_collapsed';
-export const EDITOR_PREFS_KEY = 'vellam_novel_editor_prefs';
 
 export const DEFAULT_APP_SETTINGS: AppSettings = {
   launchOnStartup: false,
@@ -22,8 +21,9 @@ export const DEFAULT_APP_SETTINGS: AppSettings = {
   novelBodyFileFormat: 'txt',
 };
 
-export type SettingsPane = 'general' | 'storage' | 'about';
-export const SETTINGS_PANES: SettingsPane[] = ['general', 'storage', 'about'];
+/** A pane of the settings screen: the shell's three, or one a feature added. */
+export type SettingsPane = string;
+export const SETTINGS_PANES: readonly SettingsPane[] = ['general', 'storage', 'about'];
 
 function readJsonObject(key: string): Record<string, unknown> {
   try {
@@ -56,10 +56,11 @@ export function writeAppSettings(patch: Partial<AppSettings>): AppSettings {
   return next;
 }
 
-export function readSettingsPane(): SettingsPane {
+/** The stored pane when it is one of `known`, else the first ("general"). */
+export function readSettingsPane(known: readonly SettingsPane[] = SETTINGS_PANES): SettingsPane {
   try {
     const v = localStorage.getItem(SETTINGS_PANE_KEY);
-    return (SETTINGS_PANES as string[]).includes(v ?? '') ? (v as SettingsPane) : 'general';
+    return v && known.includes(v) ? v : 'general';
   } catch {
     return 'general';
   }
@@ -77,14 +78,3 @@ export function writeSidebarCollapsed(collapsed: boolean): void {
   try { localStorage.setItem(SIDEBAR_COLLAPSED_KEY, collapsed ? '1' : '0'); } catch { /* not remembered */ }
 }
 
-/** The reading-line switch lives in the editor's preference record (default on). */
-export function readReadingLineHighlight(): boolean {
-  return readJsonObject(EDITOR_PREFS_KEY).readingLineHighlight !== false;
-}
-
-export function writeReadingLineHighlight(on: boolean): void {
-  const prefs = { ...readJsonObject(EDITOR_PREFS_KEY), readingLineHighlight: on };
-  if (writeJson(EDITOR_PREFS_KEY, prefs)) {
-    window.dispatchEvent(new CustomEvent('vellam:novel-editor-prefs', { detail: prefs }));
-  }
-}

@@ -1,22 +1,23 @@
 // Start-up of the page application in any window: dialogs, desktop chrome, splash, the stored
-// projects, the first screen, and the events the shell listens to. Feature modules register their
-// hooks before `bootApplication` runs.
+// projects, the first screen, and the events the shell listens to. Features add their
+// contributions before `bootApplication` runs.
 
-import { HostBridge } from '../../host/bridge';
-import { startDesktopChrome } from '../../host/chrome';
+import { HostBridge } from '../../platform/bridge';
+import { HOST_COMMANDS } from '../../platform/commands';
+import { startDesktopChrome } from '../../platform/chrome';
 import { store } from '../store';
 import { createProject } from '../model';
-import { installProjectManager, requestGridRender, showGridFailure } from '../project-manager/grid';
 import { installAlertShim } from './alert-shim';
 import { readAppSettings } from './app-settings';
 import { installContextMenuSuppression } from './context-menu';
 import { chooseFirstScreen } from './first-screen';
 import { renderPopoutWithoutProject } from './module-view';
-import { openProject, switchModule } from './navigation';
+import { openProject, showHome, switchModule } from './navigation';
 import { pageParams } from './page-params';
 import { applyModulePopoutFrame } from './popout';
-import { hook, safely } from './registry';
+import { flushEdits, homeScreen } from './contributions';
 import { showProjectManagerScreen, showWorkspaceScreen } from './screens';
+import { registerSettingsModule } from './settings-screen';
 import { installSidebarCollapse, renderSidebar, setSidebarNavigator } from './sidebar';
 import { finishBootSplash, startBootSplash } from './splash';
 import { subscribeShellEvents } from './events';
@@ -45,9 +46,7 @@ async function chooseAndShowFirstScreen(): Promise<void> {
         store.setCurrentProject(screen.projectId);
         store.rememberLastProject(screen.projectId);
       }
-      const tool = hook('toolWindow');
-      if (tool) tool.enter(screen.tool, screen.projectId, screen.message);
-      else if (!screen.projectId) {
+      if (!screen.projectId) {
         showWorkspaceScreen();
         renderPopoutWithoutProject(screen.message);
       }
@@ -55,16 +54,14 @@ async function chooseAndShowFirstScreen(): Promise<void> {
     }
     case 'open':
       if (await openProject(screen.projectId)) return;
-      showProjectManagerScreen();
-      requestGridRender();
+      showHome();
       return;
     case 'popoutEmpty':
       showWorkspaceScreen();
       renderPopoutWithoutProject(screen.message);
       return;
     case 'manager':
-      showProjectManagerScreen();
-      requestGridRender();
+      showHome();
   }
 }
 
@@ -75,7 +72,7 @@ function rememberOpenProject(): void {
 
 /** Saves what is pending before the page or window goes away. */
 async function flushBeforeExit(): Promise<void> {
-  safely('保存正文', () => hook('editor')?.flushEditor());
+  flushEdits();
   rememberOpenProject();
   await store.flush();
 }
@@ -87,9 +84,9 @@ export async function bootApplication(): Promise<void> {
   startBootSplash();
   const role = pageParams().role;
   applyModulePopoutFrame(role);
+  registerSettingsModule();
   setSidebarNavigator((target) => switchModule(target));
   installSidebarCollapse();
-  installProjectManager();
   installUndoKeys(() => store.currentProjectId !== null);
   store.onSaveError((message) => showToast(message, 'error'));
   window.addEventListener('pagehide', () => void flushBeforeExit());
@@ -100,14 +97,14 @@ export async function bootApplication(): Promise<void> {
   } catch (e) {
     console.error('[shell] 界面加载异常', e);
     showProjectManagerScreen();
-    showGridFailure(`⚠️ 界面加载异常：${e instanceof Error ? e.message : String(e)}`, STARTUP_FAILURE_HINT);
+    homeScreen()?.showFailure(`⚠️ 界面加载异常：${e instanceof Error ? e.message : String(e)}`, STARTUP_FAILURE_HINT);
   }
   subscribeShellEvents();
   renderSidebar();
 
   await finishBootSplash();
   if (HostBridge.isDesktop) {
-    const r = await HostBridge.call('host:boot_ready');
+    const r = await HostBridge.call(HOST_COMMANDS.bootReady);
     if (!r.ok) console.info('[host] boot_ready 未被宿主接受', r.error);
   }
 }

@@ -3,6 +3,7 @@
 // delete menu and the suppression of the platform's own menu outside editable fields.
 
 import { html, nothing, render } from 'lit-html';
+import { dismissOn, mountOverlay } from '../overlay';
 
 export type MenuItem =
   | { label: string; icon?: string; danger?: boolean; disabled?: boolean; action: () => void | Promise<void> }
@@ -21,6 +22,7 @@ export function placeMenu(x: number, y: number, w: number, h: number, vw: number
 }
 
 const openMenus = new Set<HTMLElement>();
+let undismiss: (() => void) | null = null;
 
 export function closeAllContextMenus(): void {
   for (const menu of [...openMenus]) closeMenu(menu);
@@ -30,31 +32,15 @@ function closeMenu(menu: HTMLElement): void {
   openMenus.delete(menu);
   menu.remove();
   if (openMenus.size === 0) {
-    document.removeEventListener('pointerdown', onOutsidePointer, true);
-    document.removeEventListener('keydown', onEscape, true);
-    window.removeEventListener('blur', closeAllContextMenus);
-  }
-}
-
-function onOutsidePointer(e: Event): void {
-  const t = e.target as Node | null;
-  for (const menu of [...openMenus]) if (!t || !menu.contains(t)) closeMenu(menu);
-}
-
-function onEscape(e: KeyboardEvent): void {
-  if (e.key === 'Escape' && openMenus.size > 0) {
-    e.preventDefault();
-    e.stopPropagation();
-    closeAllContextMenus();
+    undismiss?.();
+    undismiss = null;
   }
 }
 
 export function openContextMenu(x: number, y: number, items: MenuItem[]): HTMLElement | null {
   closeAllContextMenus();
   if (items.length === 0) return null;
-  const menu = document.createElement('div');
-  menu.className = 'vellam-context-menu';
-  menu.setAttribute('role', 'menu');
+  const menu = mountOverlay('div', { className: 'vellam-context-menu', role: 'menu' });
   const run = (item: Extract<MenuItem, { action: unknown }>) => {
     closeAllContextMenus();
     Promise.resolve()
@@ -75,17 +61,19 @@ export function openContextMenu(x: number, y: number, items: MenuItem[]): HTMLEl
   menu.style.left = '0px';
   menu.style.top = '0px';
   menu.style.visibility = 'hidden';
-  (document.getElementById('desktopShellContent') ?? document.body).append(menu);
   const rect = menu.getBoundingClientRect();
   const pos = placeMenu(x, y, rect.width, rect.height, window.innerWidth, window.innerHeight);
   menu.style.left = `${pos.left}px`;
   menu.style.top = `${pos.top}px`;
   menu.style.visibility = '';
-  if (openMenus.size === 0) {
-    document.addEventListener('pointerdown', onOutsidePointer, true);
-    document.addEventListener('keydown', onEscape, true);
-    window.addEventListener('blur', closeAllContextMenus);
-  }
+  undismiss ??= dismissOn({
+    escape: (e) => {
+      e.stopPropagation();
+      closeAllContextMenus();
+    },
+    outside: { inside: () => [...openMenus], run: () => closeAllContextMenus() },
+    blur: closeAllContextMenus,
+  });
   openMenus.add(menu);
   menu.querySelector<HTMLButtonElement>('.vellam-context-menu__item:not([disabled])')?.focus({ preventScroll: true });
   return menu;

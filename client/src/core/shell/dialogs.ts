@@ -4,6 +4,7 @@
 // input; a confirm ignores Enter. A request while a dialog is open is refused with "dialog busy".
 
 import { html, nothing, render } from 'lit-html';
+import { singletonOverlay } from '../overlay';
 import { showToast } from './toast';
 
 export interface AlertOptions { title?: string; danger?: boolean; toast?: boolean }
@@ -31,15 +32,7 @@ export function isDialogOpen(): boolean {
 }
 
 function dialogElement(): HTMLElement {
-  let el = document.getElementById('vellamAppDialog');
-  if (!el) {
-    el = document.createElement('div');
-    el.id = 'vellamAppDialog';
-    el.className = 'vellam-app-dialog';
-    el.hidden = true;
-    (document.getElementById('desktopShellContent') ?? document.body).append(el);
-  }
-  return el;
+  return singletonOverlay('vellamAppDialog', 'vellam-app-dialog');
 }
 
 function messageLines(message: string) {

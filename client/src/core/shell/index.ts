@@ -1,13 +1,14 @@
-// Public face of the application shell for feature modules: registries and hooks, dialogs, toast,
-// context menus, module dialogs and navigation.
+// Public face of the application shell for features: the module list and the contribution
+// points (guards, leave handlers, undo targets, caches, settings panes, the home screen), dialogs,
+// toast, context menus, module dialogs and navigation.
 
-export { MODULES, MODULE_NAMES, POPOUT_TABS, isModuleName, isPopoutTab } from './modules';
-export type { ModuleInfo, ModuleName, PopoutTab } from './modules';
+export { isModuleName, isPopoutTab, moduleSpec, registerModule, setModuleRenderer } from './modules';
+export type { ModuleRenderer, ModuleSpec, SidebarPlace } from './modules';
 export {
-  clearCaches, currentEditHistory, featureGate, hook, moduleVisible, registerCache, registerEditHistory,
-  registerModule, setHook,
-} from './registry';
-export type { EditHistoryPort, FeatureGateResult, ModuleRenderer, ShellHooks } from './registry';
+  activeUndoTarget, addNavigationGuard, addUndoTarget, clearCaches, featureGate, flushEdits, moduleAvailable, moduleVisible, onFlushEdits,
+  onLeaveWorkspace, registerCache, safely, setFeatureGateSource, setHomeScreen,
+} from './contributions';
+export type { FeatureGateResult, HomeScreen, LeaveHandler, LeaveReason, NavigationGuard, UndoTarget } from './contributions';
 export { confirmThenRun, DIALOG_BUSY, isDialogOpen, promptThenRun, showAlert, showConfirm, showPrompt } from './dialogs';
 export type { AlertOptions, ConfirmOptions, PromptOptions } from './dialogs';
 export { showToast } from './toast';
@@ -15,10 +16,13 @@ export type { ToastKind } from './toast';
 export { closeAllContextMenus, deleteMenuLabel, openContextMenu, openDeleteMenu } from './context-menu';
 export type { MenuItem } from './context-menu';
 export { hideModal, showModal } from './modal';
-export { openProject, returnToProjects, sandboxAvailable, switchModule } from './navigation';
+export { closeProjectForSignOut, openProject, returnToProjects, showHome, switchModule } from './navigation';
+export { rerenderIfCurrent } from './events';
 export { getCurrentModule, isProjectManagerShown, isWorkspaceShown } from './screens';
 export { moduleHeader, renderEmptyState, renderModuleView } from './module-view';
 export { renderSidebar } from './sidebar';
+export { addSettingsSection, registerSettingsPane, settingsToggle } from './settings-screen';
+export type { SettingsPaneSpec, SettingsSection } from './settings-screen';
 export { pageParams } from './page-params';
 export type { PageParams, WindowRole } from './page-params';
 export { readAppSettings, writeAppSettings } from './app-settings';

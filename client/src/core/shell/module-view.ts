@@ -3,11 +3,9 @@
 // quiet empty state with their label.
 
 import { html, nothing, render } from 'lit-html';
-import { scheduleLayoutPass } from '../../host/layout';
-import { MODULES, type ModuleName } from './modules';
+import { scheduleLayoutPass } from '../../platform/layout';
+import { moduleSpec } from './modules';
 import { pageParams } from './page-params';
-import { moduleRenderer } from './registry';
-import { renderSettingsScreen } from './settings-screen';
 
 export interface RenderOptions { resetPane?: boolean }
 
@@ -36,7 +34,7 @@ export function renderEmptyState(host: HTMLElement, title: string, icon: string,
 function freshView(name: string): HTMLElement | null {
   const main = document.getElementById('mainContent');
   if (!main) return null;
-  const scroll = name === 'novelBody';
+  const scroll = moduleSpec(name)?.scroll === true;
   main.classList.toggle('main-content--scroll', scroll);
   main.classList.toggle('main-content--clip', !scroll);
   const view = document.createElement('div');
@@ -46,17 +44,14 @@ function freshView(name: string): HTMLElement | null {
   return view;
 }
 
-export function renderModuleView(name: ModuleName, opts: RenderOptions = {}): void {
+/** Draws a module; `resetPane` tells a module with panes to start on its first one (a switch). */
+export function renderModuleView(name: string, opts: RenderOptions = {}): void {
   const view = freshView(name);
-  if (!view) return;
-  const info = MODULES[name];
+  const info = moduleSpec(name);
+  if (!view || !info) return;
   try {
-    if (name === 'aiSettings') renderSettingsScreen(view, opts.resetPane ? 'general' : undefined);
-    else {
-      const renderer = moduleRenderer(name);
-      if (renderer) renderer.render(view);
-      else renderEmptyState(view, info.label, info.icon, '此功能区暂无内容');
-    }
+    if (info.renderer) info.renderer.render(view, opts);
+    else renderEmptyState(view, info.label, info.icon, '此功能区暂无内容');
   } catch (e) {
     console.error(`[shell] ${info.label} 渲染失败`, e);
     renderEmptyState(view, info.label, 'fa-solid fa-triangle-exclamation', `加载失败：${e instanceof Error ? e.message : String(e)}`);

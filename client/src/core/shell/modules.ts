@@ -1,47 +1,63 @@
-// The workspace's modules: names, sidebar labels and icons, in sidebar order.
+// The workspace's modules. Each feature registers its module with its sidebar place and options;
+// the shell draws the sidebar from this list and never names a module itself.
 
-export const MODULE_NAMES = [
-  'novelBody', 'outline', 'setting', 'map', 'character', 'skillTree',
-  'taskCenter', 'themeBackground', 'sandbox', 'aiAssistant', 'userProfile', 'aiSettings',
-] as const;
-export type ModuleName = (typeof MODULE_NAMES)[number];
+/** Where a module's sidebar item sits: the scrolling list, the assistant's place apart, or the foot. */
+export type SidebarPlace = 'list' | 'apart' | 'foot';
 
-export interface ModuleInfo { name: ModuleName; label: string; icon: string }
-
-export const MODULES: Record<ModuleName, ModuleInfo> = {
-  novelBody: { name: 'novelBody', label: '小说正文', icon: 'fa-solid fa-book-open' },
-  outline: { name: 'outline', label: '大纲与细纲', icon: 'fa-solid fa-list-ol' },
-  setting: { name: 'setting', label: '世界观设定', icon: 'fa-solid fa-earth-asia' },
-  map: { name: 'map', label: '疆域地图', icon: 'fa-solid fa-map-location-dot' },
-  character: { name: 'character', label: '角色卡', icon: 'fa-solid fa-id-card' },
-  skillTree: { name: 'skillTree', label: '技能树', icon: 'fa-solid fa-diagram-project' },
-  taskCenter: { name: 'taskCenter', label: '任务中心', icon: 'fa-solid fa-list-check' },
-  themeBackground: { name: 'themeBackground', label: '主题背景', icon: 'fa-solid fa-palette' },
-  sandbox: { name: 'sandbox', label: '沙盒', icon: 'fa-solid fa-flask' },
-  aiAssistant: { name: 'aiAssistant', label: '小栖', icon: 'fa-solid fa-feather-pointed' },
-  userProfile: { name: 'userProfile', label: '用户中心', icon: 'fa-solid fa-circle-user' },
-  aiSettings: { name: 'aiSettings', label: '设置', icon: 'fa-solid fa-gear' },
-};
-
-/** Modules in the scrolling list of the sidebar (the assistant and the foot items stand apart). */
-export const SIDEBAR_LIST: ModuleName[] = [
-  'novelBody', 'outline', 'setting', 'map', 'character', 'skillTree', 'taskCenter', 'themeBackground', 'sandbox',
-];
-export const SIDEBAR_FOOT: ModuleName[] = ['userProfile', 'aiSettings'];
-
-/** Modules behind a remote feature switch. */
-export const GATED_MODULES: ReadonlySet<ModuleName> = new Set<ModuleName>([
-  'novelBody', 'outline', 'setting', 'map', 'character', 'skillTree', 'sandbox',
-]);
-
-/** Tabs that a detached module window may show. */
-export const POPOUT_TABS = ['outline', 'setting', 'map', 'character', 'skillTree'] as const;
-export type PopoutTab = (typeof POPOUT_TABS)[number];
-
-export function isModuleName(v: unknown): v is ModuleName {
-  return typeof v === 'string' && (MODULE_NAMES as readonly string[]).includes(v);
+export interface ModuleRenderer {
+  /** Draws the module into the fresh view element it is given; `resetPane` on a switch into it. */
+  render(view: HTMLElement, opts: { resetPane?: boolean }): void;
+  /** Runs when the module is left (switching modules, leaving the workspace). */
+  leave?(): void;
+  /** Another window changed the stored projects; without it the module is drawn again. */
+  onExternalChange?(changedIds: readonly string[]): void;
 }
 
-export function isPopoutTab(v: unknown): v is PopoutTab {
-  return typeof v === 'string' && (POPOUT_TABS as readonly string[]).includes(v);
+export interface ModuleSpec {
+  name: string;
+  label: string;
+  icon: string;
+  place: SidebarPlace;
+  /** Sidebar order within its place (ascending). */
+  order: number;
+  /** The main panel scrolls itself for this module instead of clipping. */
+  scroll?: boolean;
+  /** Behind a remote feature switch; `gateDefault` is its state when no switch source answers. */
+  gated?: boolean;
+  gateDefault?: boolean;
+  /** Needs the network: offline it is hidden and refused with this message. */
+  offlineMessage?: string;
+  /** May be shown alone in a detached module window. */
+  popout?: boolean;
+  /** Without a renderer the module shows a quiet empty state until its feature draws it. */
+  renderer?: ModuleRenderer;
+}
+
+const modules = new Map<string, ModuleSpec>();
+
+/** Adds (or replaces) a module; a renderer may also come later through `setModuleRenderer`. */
+export function registerModule(spec: ModuleSpec): void {
+  modules.set(spec.name, { ...modules.get(spec.name), ...spec });
+}
+
+export function setModuleRenderer(name: string, renderer: ModuleRenderer | undefined): void {
+  const spec = modules.get(name);
+  if (spec) spec.renderer = renderer;
+}
+
+export function moduleSpec(name: string): ModuleSpec | undefined {
+  return modules.get(name);
+}
+
+export function isModuleName(v: unknown): v is string {
+  return typeof v === 'string' && modules.has(v);
+}
+
+export function isPopoutTab(v: unknown): v is string {
+  return typeof v === 'string' && modules.get(v)?.popout === true;
+}
+
+/** The modules of one sidebar place, in order. */
+export function modulesAt(place: SidebarPlace): ModuleSpec[] {
+  return [...modules.values()].filter((m) => m.place === place).sort((a, b) => a.order - b.order);
 }

@@ -1,156 +1,119 @@
-// Navigation between the project manager and the workspace, and between modules, with every guard
-// the other features ask for (feature switches, the assistant's write lock, retreat mode).
+// Navigation between the home screen and the workspace, and between modules. Guards and the
+// steps of leaving the workspace are contributed by the features (see contributions.ts).
 
 import { store } from '../store';
-import { migrateCharacterChangelogs } from '../model';
-import { requestGridRender } from '../project-manager/grid';
+import { repairOnOpen } from '../model';
 import { closeAllContextMenus } from './context-menu';
-import { MSG_CHAR_DRAFT_NO_PROJECT, MSG_CORRECT_NO_PROJECT } from './first-screen';
-import { showAlert, showConfirm } from './dialogs';
+import {
+  featureGate, flushEdits, homeScreen, isOnline, navigationGuards, safely, workspaceLeaveHandlers, type LeaveReason,
+} from './contributions';
+import { showAlert } from './dialogs';
 import { renderModuleView } from './module-view';
-import { GATED_MODULES, MODULES, isModuleName, type ModuleName } from './modules';
+import { isModuleName, moduleSpec, modulesAt } from './modules';
 import { pageParams } from './page-params';
-import { featureGate, hook, isOnline, moduleRenderer, safely } from './registry';
-import { getCurrentModule, setCurrentModule, showProjectManagerScreen, showWorkspaceScreen } from './screens';
+import { getCurrentModule, isWorkspaceShown, setCurrentModule, showProjectManagerScreen, showWorkspaceScreen } from './screens';
 import { markSidebarActive, renderSidebar } from './sidebar';
-import { showToast } from './toast';
 
-export const MSG_RETREAT_BLOCKS_SWITCH = '闭关进行中：请先完成目标，或点击工具栏「退出闭关」后再切换模块。';
-export const MSG_RETREAT_CONFIRM_RETURN = '闭关目标尚未达成。确定要返回项目管理并结束闭关？';
-export const MSG_SANDBOX_OFFLINE = '沙盒工作台需联网后使用，请检查网络连接。';
-
-async function endRetreatIfActive(): Promise<void> {
-  const retreat = hook('retreat');
-  if (retreat?.isActive()) {
-    try { await retreat.end(); } catch (e) { console.warn('[shell] 结束闭关失败', e); }
-  }
+/** Shows the home screen (the project manager) with its content drawn again. */
+export function showHome(): void {
+  showProjectManagerScreen();
+  safely('绘制项目列表', () => homeScreen()?.render());
 }
 
-/** Runs the leave steps of the current module (the editor is flushed when the body is left). */
 function leaveCurrentModule(): void {
   const current = getCurrentModule();
   if (!current) return;
-  if (current === 'novelBody') safely('关闭纠错高亮', () => hook('correctionTool')?.clearHighlights?.());
-  safely(`离开${MODULES[current].label}`, () => moduleRenderer(current)?.leave?.());
-  if (current === 'novelBody') safely('保存正文', () => hook('editor')?.flushEditor());
-  if (current === 'outline') safely('提交列标题', () => hook('outlineBoard')?.commitColumnTitleEdit());
-  if (current === 'userProfile') safely('离开用户中心', () => hook('userProfile')?.leave());
+  safely(`离开${moduleSpec(current)?.label ?? current}`, () => moduleSpec(current)?.renderer?.leave?.());
+  flushEdits();
+  setCurrentModule(null);
 }
 
-/** Opens a project and shows the workspace; false when the project does not exist. */
+/**
+ * Closes the open project's workspace: every contributed leave handler runs, then the current
+ * module is left and the project stops being current. The one way out of the workspace.
+ */
+export async function leaveWorkspace(reason: LeaveReason): Promise<void> {
+  for (const handler of workspaceLeaveHandlers()) {
+    try {
+      await handler(reason);
+    } catch (e) {
+      console.warn('[shell] 离开工作区的步骤失败', e);
+    }
+  }
+  leaveCurrentModule();
+  if (reason === 'return') store.touchProject();
+  if (reason !== 'open') {
+    store.setCurrentProject(null);
+    document.getElementById('mainContent')?.replaceChildren();
+  }
+}
+
+/** Opens a project and shows the workspace on the first module of the sidebar (a detached module
+ * window: its own module); false when the project does not exist. */
 export async function openProject(projectId: string): Promise<boolean> {
   const role = pageParams().role;
   if (role.kind === 'correct' || role.kind === 'char-draft') {
     if (!store.projects.some((p) => p.id === projectId)) return false;
     store.setCurrentProject(projectId);
-    const message = role.kind === 'correct' ? MSG_CORRECT_NO_PROJECT : MSG_CHAR_DRAFT_NO_PROJECT;
-    safely('刷新工具窗口', () => hook('toolWindow')?.enter(role.kind, projectId, message));
     return true;
   }
   if (!store.projects.some((p) => p.id === projectId)) {
     void showAlert('项目不存在或已删除', { danger: true }).catch(() => undefined);
     return false;
   }
-  await endRetreatIfActive();
-  safely('关闭正文浮层', () => hook('editor')?.closePopovers?.());
-  safely('重置纠错状态', () => hook('correctionTool')?.reset());
-  leaveCurrentModule();
-  setCurrentModule(null);
+  await leaveWorkspace('open');
   store.setCurrentProject(projectId);
-  safely('重置地图视图', () => hook('mapView')?.reset());
   const project = store.currentProject();
-  if (project && migrateCharacterChangelogs(project)) store.touchProject();
-
-  const show = () => {
-    showWorkspaceScreen();
-    renderSidebar();
-    safely('刷新云同步状态', () => hook('cloud')?.refreshStatus());
-    void switchModule(role.kind === 'module' ? role.tab : 'novelBody');
-  };
-  const mirror = hook('chapterMirror');
-  if (role.kind === 'module' || !mirror?.enabled()) {
-    show();
-  } else {
-    try {
-      await mirror.readInto(projectId);
-    } catch (e) {
-      console.warn('[shell] 读取章节文件失败', e);
-    }
-    if (store.currentProjectId === projectId) show();
-  }
+  if (project && repairOnOpen(project)) store.touchProject();
+  showWorkspaceScreen();
+  renderSidebar();
+  const first = role.kind === 'module' ? role.tab : modulesAt('list')[0]?.name;
+  if (first) void switchModule(first);
   return true;
 }
 
 /** Closes the open project and shows the project manager; false when the user stayed. */
 export async function returnToProjects(): Promise<boolean> {
-  const retreat = hook('retreat');
-  if (retreat?.isActive() && !retreat.goalReached()) {
-    const ok = await showConfirm(MSG_RETREAT_CONFIRM_RETURN, { danger: true }).catch(() => false);
-    if (!ok) return false;
+  for (const guard of navigationGuards()) {
+    if (guard.beforeReturn && !(await guard.beforeReturn())) return false;
   }
-  safely('关闭导出窗口', () => hook('exportDialog')?.close());
-  await endRetreatIfActive();
-  for (const tool of [hook('correctionTool'), hook('charDraftTool')]) {
-    safely('关闭工具窗口', () => tool?.close());
-    safely('重置工具状态', () => tool?.reset());
-  }
-  leaveCurrentModule();
-  setCurrentModule(null);
-  const projectId = store.currentProjectId;
-  store.touchProject();
-  const cloud = hook('cloud');
-  if (projectId && cloud?.available()) safely('上传项目', () => cloud.upload(projectId));
-  safely('重置地图视图', () => hook('mapView')?.reset());
-  store.setCurrentProject(null);
-  document.getElementById('mainContent')?.replaceChildren();
-  showProjectManagerScreen();
-  requestGridRender();
+  await leaveWorkspace('return');
+  showHome();
   return true;
 }
 
-/** Whether the sandbox may be entered now. */
-export function sandboxAvailable(): boolean {
-  return featureGate('sandbox').enabled && isOnline();
+/** Back to the project manager after the account signed out (no questions asked). */
+export async function closeProjectForSignOut(): Promise<void> {
+  if (isWorkspaceShown()) {
+    await leaveWorkspace('signOut');
+    showProjectManagerScreen();
+  }
+  safely('绘制项目列表', () => homeScreen()?.render());
+}
+
+/** Refuses (with the reason shown) a module that is switched off or needs the network; null when it may be entered. */
+function refuseUnavailable(target: string): Promise<boolean> | null {
+  const spec = moduleSpec(target);
+  if (spec?.gated) {
+    const gate = featureGate(target);
+    if (!gate.enabled) return showAlert(`「${gate.label}」暂未开放，请稍后再试。`).catch(() => true).then(() => false);
+  }
+  if (spec?.offlineMessage && !isOnline()) return showAlert(spec.offlineMessage).catch(() => true).then(() => false);
+  return null;
 }
 
 /** Switches the workspace to a module; false when a guard kept the current one. */
-export async function switchModule(target: ModuleName | 'backToProjects'): Promise<boolean> {
+export async function switchModule(target: string): Promise<boolean> {
   if (target === 'backToProjects') return returnToProjects();
   if (!isModuleName(target)) return false;
   closeAllContextMenus();
 
-  if (GATED_MODULES.has(target)) {
-    const gate = featureGate(target);
-    if (!gate.enabled) {
-      await showAlert(`「${gate.label}」暂未开放，请稍后再试。`).catch(() => undefined);
-      return false;
-    }
-    if (target === 'sandbox' && !isOnline()) {
-      await showAlert(MSG_SANDBOX_OFFLINE).catch(() => undefined);
-      return false;
-    }
-  }
+  const refused = refuseUnavailable(target);
+  if (refused) return refused;
 
   const current = getCurrentModule();
-  const lock = hook('assistantWriteLock');
-  if (lock?.isWriting()) {
-    if (current === 'aiAssistant' && target !== 'aiAssistant') {
-      showToast(`${lock.label()}，请等待完成后再切换模块`);
-      return false;
-    }
-    if (target === lock.targetModule()) {
-      showToast(`${lock.label()}，请稍候`);
-      return false;
-    }
-  }
-
-  const retreat = hook('retreat');
-  if (retreat?.isActive() && target !== 'novelBody') {
-    if (!retreat.goalReached()) {
-      await showAlert(MSG_RETREAT_BLOCKS_SWITCH).catch(() => undefined);
-      return false;
-    }
-    await endRetreatIfActive();
+  for (const guard of navigationGuards()) {
+    if (guard.beforeSwitch && !(await guard.beforeSwitch(target, current))) return false;
   }
 
   leaveCurrentModule();

@@ -1,13 +1,13 @@
 // The window's role, told by the page address: `popout` ("correct", "char-draft" or a module tab)
 // and `project` (the id of the project to show).
 
-import { isPopoutTab, type PopoutTab } from './modules';
+import { isPopoutTab } from './modules';
 
 export type WindowRole =
   | { kind: 'main' }
   | { kind: 'correct' }
   | { kind: 'char-draft' }
-  | { kind: 'module'; tab: PopoutTab };
+  | { kind: 'module'; tab: string };
 
 export interface PageParams { role: WindowRole; projectId: string | null }
 
@@ -22,9 +22,7 @@ export function parsePageParams(search: string, root?: HTMLElement): PageParams 
   return { role, projectId };
 }
 
-let cached: PageParams | undefined;
-
+/** This window's parameters. Read anew each time: a module tab counts once its feature registered it. */
 export function pageParams(): PageParams {
-  cached ??= parsePageParams(location.search, document.documentElement);
-  return cached;
+  return parsePageParams(location.search, document.documentElement);
 }

@@ -1,7 +1,7 @@
 // What the shell itself does in a detached module window: mark the root and the workspace so the
 // sidebar is left out, and title the window after its module.
 
-import { MODULES } from './modules';
+import { moduleSpec } from './modules';
 import type { WindowRole } from './page-params';
 
 export function applyModulePopoutFrame(role: WindowRole): void {
@@ -10,5 +10,5 @@ export function applyModulePopoutFrame(role: WindowRole): void {
   root.classList.add('module-popout-active');
   root.dataset.modulePopoutTab = role.tab;
   document.getElementById('appContainer')?.classList.add('module-popout-mode');
-  document.title = `栖文 · ${MODULES[role.tab].label}`;
+  document.title = `栖文 · ${moduleSpec(role.tab)?.label ?? role.tab}`;
 }

@@ -1,15 +1,14 @@
 // The two main screens (project manager, workspace) and the module that is current.
 
-import { scheduleLayoutPass } from '../../host/layout';
-import type { ModuleName } from './modules';
+import { scheduleLayoutPass } from '../../platform/layout';
 
-let currentModule: ModuleName | null = null;
+let currentModule: string | null = null;
 
-export function getCurrentModule(): ModuleName | null {
+export function getCurrentModule(): string | null {
   return currentModule;
 }
 
-export function setCurrentModule(name: ModuleName | null): void {
+export function setCurrentModule(name: string | null): void {
   currentModule = name;
 }
 

@@ -1,23 +1,51 @@
-// The settings screen (module `aiSettings`): panes 常规, 存储 and 关于我们.
+// The settings screen (the shell's own module `aiSettings`): panes 常规, 存储 and 关于我们, and the
+// panes and storage sections that features add.
 
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import { APP_VERSION, SITE_NAME, serviceBaseLabel, siteUrl } from './about';
 import {
-  readAppSettings, readReadingLineHighlight, readSettingsPane, writeAppSettings, writeReadingLineHighlight,
-  writeSettingsPane, type SettingsPane,
+  readAppSettings, readSettingsPane, writeAppSettings, writeSettingsPane, type SettingsPane,
 } from './app-settings';
+import { clearCaches } from './contributions';
 import { showConfirm } from './dialogs';
-import { clearCaches, hook } from './registry';
+import { registerModule } from './modules';
 import { showToast } from './toast';
 
 export const CLEAR_CACHE_QUESTION =
   '将清理小栖索引、包扫描、正文纠错、主题推导等运行时缓存。你的项目与正文文件不会受影响。确定清理？';
 
-const PANES: { id: SettingsPane; label: string; icon: string }[] = [
-  { id: 'general', label: '常规', icon: 'fa-solid fa-sliders' },
-  { id: 'storage', label: '存储', icon: 'fa-solid fa-hard-drive' },
-  { id: 'about', label: '关于我们', icon: 'fa-solid fa-circle-info' },
-];
+export interface SettingsPaneSpec { id: string; label: string; icon: string; order: number; view(): TemplateResult }
+/**
+ * A block a feature draws into one of the shell's cards: `general` (启动与编辑) or `storage`
+ * (正文存储), or into a pane a feature added.
+ */
+export interface SettingsSection { pane: SettingsPane; order: number; render(host: HTMLElement): void }
+
+const panes: SettingsPaneSpec[] = [];
+const sections: SettingsSection[] = [];
+
+/** Adds a pane to the settings screen's navigation. */
+export function registerSettingsPane(pane: SettingsPaneSpec): void {
+  panes.push(pane);
+  panes.sort((a, b) => a.order - b.order);
+}
+
+/** Adds a section to one of the shell's panes. */
+export function addSettingsSection(section: SettingsSection): () => void {
+  sections.push(section);
+  sections.sort((a, b) => a.order - b.order);
+  return () => {
+    const i = sections.indexOf(section);
+    if (i >= 0) sections.splice(i, 1);
+  };
+}
+
+const paneSections = (pane: SettingsPane) => sections.filter((s) => s.pane === pane);
+
+/** The slots the sections of `pane` are drawn into once the pane is on screen. */
+function sectionSlots(pane: SettingsPane): TemplateResult[] {
+  return paneSections(pane).map(() => html`<div class="settings-section-host" data-pane=${pane}></div>`);
+}
 
 const SHORTCUTS: [keys: string, action: string][] = [
   ['Ctrl + Z', '撤销（正文、马克笔及新建条目等）'],
@@ -26,7 +54,8 @@ const SHORTCUTS: [keys: string, action: string][] = [
   ['Esc', '关闭弹窗、popover、查找栏等'],
 ];
 
-function toggle(id: string, label: string, checked: boolean, onChange: (on: boolean) => void, note?: string) {
+/** One switch row of the settings screen, for the shell's panes and the sections features add. */
+export function settingsToggle(id: string, label: string, checked: boolean, onChange: (on: boolean) => void, note?: string) {
   return html`<label class="settings-switch" for=${id}>
     <span class="settings-switch__text">
       <span class="settings-switch__label">${label}</span>
@@ -43,11 +72,10 @@ function generalPane(): TemplateResult {
   return html`
     <section class="settings-card">
       <h2 class="settings-card__title">启动与编辑</h2>
-      ${toggle('settingLaunchOnStartup', '开机启动', s.launchOnStartup, (on) => writeAppSettings({ launchOnStartup: on }))}
-      ${toggle('settingOpenLastProject', '启动时打开上次项目', s.openLastProjectOnLaunch,
+      ${settingsToggle('settingLaunchOnStartup', '开机启动', s.launchOnStartup, (on) => writeAppSettings({ launchOnStartup: on }))}
+      ${settingsToggle('settingOpenLastProject', '启动时打开上次项目', s.openLastProjectOnLaunch,
         (on) => writeAppSettings({ openLastProjectOnLaunch: on }))}
-      ${toggle('settingReadingLine', '当前行光条', readReadingLineHighlight(), writeReadingLineHighlight,
-        '在正文中高亮光标所在的行')}
+      ${sectionSlots('general')}
     </section>
     <section class="settings-card">
       <h2 class="settings-card__title">快捷键</h2>
@@ -56,14 +84,6 @@ function generalPane(): TemplateResult {
         <tbody>${SHORTCUTS.map(([k, a]) => html`<tr><td><kbd>${k}</kbd></td><td>${a}</td></tr>`)}</tbody>
       </table>
     </section>`;
-}
-
-function mirrorSection(): TemplateResult {
-  const s = readAppSettings();
-  const status = s.novelBodyStorageEnabled
-    ? `已开启 · 文件夹：${s.novelBodyStoragePathLabel || '未选择'} · 格式：${s.novelBodyFileFormat}`
-    : '未开启';
-  return html`<p class="settings-line"><span class="settings-line__label">章节文件镜像</span><span>${status}</span></p>`;
 }
 
 async function clearCachesFlow(): Promise<void> {
@@ -78,7 +98,7 @@ function storagePane(): TemplateResult {
   return html`
     <section class="settings-card">
       <h2 class="settings-card__title">正文存储</h2>
-      ${hook('mirrorSettings') ? html`<div id="settingsMirrorHost"></div>` : mirrorSection()}
+      ${sectionSlots('storage')}
     </section>
     <section class="settings-card">
       <h2 class="settings-card__title">运行时缓存</h2>
@@ -105,30 +125,43 @@ function aboutPane(): TemplateResult {
     </section>`;
 }
 
-const PANE_VIEWS: Record<SettingsPane, () => TemplateResult> = { general: generalPane, storage: storagePane, about: aboutPane };
+registerSettingsPane({ id: 'general', label: '常规', icon: 'fa-solid fa-sliders', order: 10, view: generalPane });
+registerSettingsPane({ id: 'storage', label: '存储', icon: 'fa-solid fa-hard-drive', order: 20, view: storagePane });
+registerSettingsPane({ id: 'about', label: '关于我们', icon: 'fa-solid fa-circle-info', order: 30, view: aboutPane });
 
 /** Draws the settings screen; `pane` forces (and stores) a pane, else the stored one is shown. */
 export function renderSettingsScreen(host: HTMLElement, pane?: SettingsPane): void {
   if (pane) writeSettingsPane(pane);
-  const current = readSettingsPane();
+  const known = panes.map((p) => p.id);
+  const current = readSettingsPane(known);
+  const view = panes.find((p) => p.id === current)!.view;
   const choose = (p: SettingsPane) => renderSettingsScreen(host, p);
   render(
     html`<div class="settings-screen">
       <header class="module-header" data-vellam-drag-region><h1 class="module-header__title">设置</h1></header>
       <div class="settings-body">
         <nav class="settings-nav" aria-label="设置分类">
-          ${PANES.map((p) => html`<button type="button" class="settings-nav__item ${p.id === current ? 'is-active' : ''}"
+          ${panes.map((p) => html`<button type="button" class="settings-nav__item ${p.id === current ? 'is-active' : ''}"
             data-pane=${p.id} aria-current=${p.id === current ? 'page' : 'false'} @click=${() => choose(p.id)}>
             <i class=${p.icon} aria-hidden="true"></i><span>${p.label}</span></button>`)}
         </nav>
-        <div class="settings-pane" data-pane=${current}>${PANE_VIEWS[current]()}</div>
+        <div class="settings-pane" data-pane=${current}>${view()}</div>
       </div>
     </div>`,
     host,
   );
-  const mirror = hook('mirrorSettings');
-  const mirrorHost = host.querySelector<HTMLElement>('#settingsMirrorHost');
-  if (mirror && mirrorHost) {
-    try { mirror.render(mirrorHost); } catch (e) { console.warn('[settings] 镜像设置渲染失败', e); }
-  }
+  const hosts = host.querySelectorAll<HTMLElement>(`.settings-section-host[data-pane="${current}"]`);
+  paneSections(current).forEach((section, i) => {
+    const slot = hosts[i];
+    if (!slot) return;
+    try { section.render(slot); } catch (e) { console.warn('[settings] 设置区块渲染失败', e); }
+  });
+}
+
+/** The shell's own module: the settings screen in the sidebar foot, on its first pane after a switch. */
+export function registerSettingsModule(): void {
+  registerModule({
+    name: 'aiSettings', label: '设置', icon: 'fa-solid fa-gear', place: 'foot', order: 20,
+    renderer: { render: (view, opts) => renderSettingsScreen(view, opts.resetPane ? panes[0].id : undefined) },
+  });
 }

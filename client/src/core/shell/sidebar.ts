@@ -1,15 +1,15 @@
-// The workspace sidebar: module items (hidden while their feature switch is off), the assistant
-// set apart, the foot (用户中心, 设置, 返回项目) and the collapse toggle.
+// The workspace sidebar: the registered modules in their places (the scrolling list, one place set
+// apart, the foot; hidden while their feature switch is off), 返回项目, and the collapse toggle.
 
 import { html, render } from 'lit-html';
 import { store } from '../store';
-import { setNavCollapsedChrome } from '../../host/chrome';
+import { setNavCollapsedChrome } from '../../platform/chrome';
 import { readSidebarCollapsed, writeSidebarCollapsed } from './app-settings';
-import { MODULES, SIDEBAR_FOOT, SIDEBAR_LIST, type ModuleName } from './modules';
-import { moduleVisible } from './registry';
+import { modulesAt, type ModuleSpec } from './modules';
+import { moduleVisible } from './contributions';
 import { getCurrentModule } from './screens';
 
-type Navigate = (target: ModuleName | 'backToProjects') => unknown;
+type Navigate = (target: string) => unknown;
 let navigate: Navigate = () => undefined;
 
 /** The sidebar sends clicks to the navigation (set once at start, avoiding an import cycle). */
@@ -17,8 +17,8 @@ export function setSidebarNavigator(fn: Navigate): void {
   navigate = fn;
 }
 
-function item(name: ModuleName) {
-  const info = MODULES[name];
+function item(info: ModuleSpec) {
+  const name = info.name;
   const active = getCurrentModule() === name;
   return html`<button type="button" class="sidebar-item ${active ? 'is-active' : ''}" data-module=${name}
     title=${info.label} aria-current=${active ? 'page' : 'false'} ?hidden=${!moduleVisible(name)}
@@ -29,13 +29,13 @@ function item(name: ModuleName) {
 
 export function renderSidebar(): void {
   const nav = document.getElementById('sidebarNav');
-  if (nav) render(html`${SIDEBAR_LIST.map(item)}`, nav);
-  const assistant = document.getElementById('sidebarAssistant');
-  if (assistant) render(item('aiAssistant'), assistant);
+  if (nav) render(html`${modulesAt('list').map(item)}`, nav);
+  const apart = document.getElementById('sidebarAssistant');
+  if (apart) render(html`${modulesAt('apart').map(item)}`, apart);
   const foot = document.getElementById('sidebarFoot');
   if (foot) {
     render(
-      html`${SIDEBAR_FOOT.map(item)}
+      html`${modulesAt('foot').map(item)}
         <button type="button" class="sidebar-item sidebar-item--back" data-module="backToProjects" title="返回项目"
           @click=${() => navigate('backToProjects')}>
           <i class="fa-solid fa-arrow-left sidebar-item__icon" aria-hidden="true"></i><span class="sidebar-item__label">返回项目</span>
@@ -51,7 +51,7 @@ export function renderSidebar(): void {
   }
 }
 
-export function markSidebarActive(name: ModuleName): void {
+export function markSidebarActive(name: string): void {
   for (const el of document.querySelectorAll<HTMLElement>('#appContainer .sidebar-item[data-module]')) {
     const on = el.dataset.module === name;
     el.classList.toggle('is-active', on);

@@ -1,22 +1,16 @@
 // The single app toast (`vellamAppToast`): a new text replaces the old one and restarts the timer;
 // the toast hides 2800 ms after the last call. Empty text shows nothing.
 
+import { singletonOverlay } from '../overlay';
+
 export type ToastKind = 'info' | 'error';
 export const TOAST_MS = 2800;
 
 let timer: ReturnType<typeof setTimeout> | undefined;
 
 function toastElement(): HTMLElement {
-  let el = document.getElementById('vellamAppToast');
-  if (!el) {
-    el = document.createElement('div');
-    el.id = 'vellamAppToast';
-    el.className = 'vellam-app-toast';
-    el.setAttribute('role', 'status');
-    el.setAttribute('aria-live', 'polite');
-    el.hidden = true;
-    (document.getElementById('desktopShellContent') ?? document.body).append(el);
-  }
+  const el = singletonOverlay('vellamAppToast', 'vellam-app-toast', 'status');
+  el.setAttribute('aria-live', 'polite');
   return el;
 }
 

@@ -1,9 +1,8 @@
 // Global undo/redo keys while a project is open: Ctrl/⌘+Z undoes, Ctrl/⌘+Y or Ctrl/⌘+Shift+Z redoes,
-// when pressed in the body editor or outside every editable field, not while composing text.
+// when pressed in an editor the undo target owns or outside every editable field, not while
+// composing text.
 
-import { currentEditHistory } from './registry';
-
-export const BODY_EDITOR_ID = 'novelBodyTextarea';
+import { activeUndoTarget, type UndoTarget } from './contributions';
 
 export type HistoryKey = 'undo' | 'redo' | null;
 
@@ -15,9 +14,9 @@ export function historyKeyOf(e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey
   return null;
 }
 
-function targetAllowsHistory(target: EventTarget | null): boolean {
+function targetAllowsHistory(target: EventTarget | null, undo: UndoTarget): boolean {
   if (!(target instanceof Element)) return true;
-  if (target.id === BODY_EDITOR_ID) return true;
+  if (undo.ownsElement?.(target)) return true;
   if (target.closest('input, textarea, select')) return false;
   return !(target instanceof HTMLElement && target.isContentEditable);
 }
@@ -26,9 +25,8 @@ export function installUndoKeys(projectOpen: () => boolean): void {
   document.addEventListener('keydown', (e) => {
     const which = historyKeyOf(e);
     if (!which || e.isComposing || e.keyCode === 229 || !projectOpen()) return;
-    if (!targetAllowsHistory(e.target)) return;
-    const h = currentEditHistory();
-    if (!h) return;
+    const h = activeUndoTarget();
+    if (!h || !targetAllowsHistory(e.target, h)) return;
     if (which === 'undo' ? !h.canUndo() : !h.canRedo()) return;
     e.preventDefault();
     if (which === 'undo') h.undo();

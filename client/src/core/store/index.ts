@@ -9,5 +9,6 @@ export { IndexedDbBackend } from './idb-backend';
 export { LocalStorageBackend } from './local-backend';
 export * from './keys';
 export { QUOTA_MESSAGE, saveErrorMessage } from './messages';
+export { openList, replaceOpenList } from './open-lists';
 
 export const store = new ProjectStore();

@@ -9,11 +9,7 @@
 // Other windows hear of each committed write and reload (see ChangeFeed), telling their
 // `onExternalChange` listeners which projects changed.
 
-import {
-  checkProjectShape, createProject, readProjectList, repairProject,
-  type Character, type Location, type OutlineColumn, type OutlineItem, type Project,
-  type ProjectListField, type ProjectMap, type Relation, type SettingEntry, type Volume,
-} from '../model';
+import { checkProjectShape, createProject, readProjectList, repairProject, type Project } from '../model';
 import type { KvBackend } from './backend';
 import { ChangeFeed } from './change-feed';
 import { projectsDiffer } from './diff';
@@ -252,61 +248,6 @@ export class ProjectStore {
     } catch (error) {
       this.log('无法记录上次打开的项目', error);
     }
-  }
-
-  // ---- maps of the open project -----------------------------------------------------------
-
-  /** The open project's current map id, set to its first map when it names none; null without a project or maps. */
-  resolveCurrentMapId(): string | null {
-    const project = this.currentProject();
-    const maps = project && Array.isArray(project.maps) ? project.maps : [];
-    if (!project || maps.length === 0) return null;
-    if (!maps.some((m) => m.id === project.currentMapId)) project.currentMapId = maps[0].id;
-    return project.currentMapId;
-  }
-
-  setCurrentMap(id: string): void {
-    const project = this.currentProject();
-    if (!project || !Array.isArray(project.maps) || !project.maps.some((m) => m.id === id)) return;
-    project.currentMapId = id;
-    this.touchProject();
-  }
-
-  currentMap(): ProjectMap | null {
-    const id = this.resolveCurrentMapId();
-    return id === null ? null : this.currentProject()?.maps.find((m) => m.id === id) ?? null;
-  }
-
-  // ---- collection accessors of the open project ------------------------------------------
-
-  get outlines(): OutlineItem[] { return this.list('outlines'); }
-  set outlines(value: OutlineItem[]) { this.assign('outlines', value); }
-  get columns(): OutlineColumn[] { return this.list('columns'); }
-  set columns(value: OutlineColumn[]) { this.assign('columns', value); }
-  get settings(): SettingEntry[] { return this.list('settings'); }
-  set settings(value: SettingEntry[]) { this.assign('settings', value); }
-  get locations(): Location[] { return this.list('locations'); }
-  set locations(value: Location[]) { this.assign('locations', value); }
-  get characters(): Character[] { return this.list('characters'); }
-  set characters(value: Character[]) { this.assign('characters', value); }
-  get relations(): Relation[] { return this.list('relations'); }
-  set relations(value: Relation[]) { this.assign('relations', value); }
-  get volumes(): Volume[] { return this.list('volumes'); }
-  set volumes(value: Volume[]) { this.assign('volumes', value); }
-
-  /** The open project's list (created when missing, so in-place changes stick); an empty list with no open project. */
-  private list<K extends ProjectListField>(field: K): Project[K] {
-    const project = this.currentProject();
-    if (!project) return [] as unknown as Project[K];
-    if (!Array.isArray(project[field])) project[field] = [] as unknown as Project[K];
-    return project[field];
-  }
-
-  private assign<K extends ProjectListField>(field: K, value: Project[K]): void {
-    const project = this.currentProject();
-    if (!project) return;
-    project[field] = value;
-    this.touchProject();
   }
 
   // ---- other windows --------------------------------------------------------------------

@@ -2,23 +2,22 @@
 
 namespace vellam::gtk {
 
-std::optional<std::filesystem::path> GtkDialogs::pick_folder(const std::string& title,
-                                                             const std::string& parent_label) {
-  return run(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, title, {}, parent_label);
+std::optional<std::filesystem::path> GtkDialogs::pickFolder(const std::string& title, const std::string& parentLabel) {
+  return run(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, title, {}, parentLabel);
 }
 
-std::optional<std::filesystem::path> GtkDialogs::pick_file(const std::string& title,
-                                                           const std::vector<FileFilter>& filters,
-                                                           const std::string& parent_label) {
-  return run(GTK_FILE_CHOOSER_ACTION_OPEN, title, filters, parent_label);
+std::optional<std::filesystem::path> GtkDialogs::pickFile(const std::string& title,
+                                                          const std::vector<FileFilter>& filters,
+                                                          const std::string& parentLabel) {
+  return run(GTK_FILE_CHOOSER_ACTION_OPEN, title, filters, parentLabel);
 }
 
 std::optional<std::filesystem::path> GtkDialogs::run(GtkFileChooserAction action, const std::string& title,
                                                      const std::vector<FileFilter>& filters,
-                                                     const std::string& parent_label) {
+                                                     const std::string& parentLabel) {
   using Answer = std::optional<std::filesystem::path>;
-  auto answer = scheduler_.call_on_ui<Answer>([&]() -> Answer {
-    GtkWindow* parent = parent_ ? parent_(parent_label) : nullptr;
+  auto answer = scheduler_.callOnUi<Answer>([&]() -> Answer {
+    GtkWindow* parent = parent_ ? parent_(parentLabel) : nullptr;
     GtkFileChooserNative* chooser =
         gtk_file_chooser_native_new(title.c_str(), parent, action, "选择", "取消");
     for (const FileFilter& f : filters) {

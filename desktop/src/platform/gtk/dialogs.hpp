@@ -11,15 +11,15 @@ class GtkDialogs final : public Dialogs {
   explicit GtkDialogs(GtkScheduler& scheduler) : scheduler_(scheduler) {}
 
   // Parent windows are found through this lookup (main loop only).
-  void set_parent_lookup(std::function<GtkWindow*(const std::string& label)> lookup) { parent_ = std::move(lookup); }
+  void setParentLookup(std::function<GtkWindow*(const std::string& label)> lookup) { parent_ = std::move(lookup); }
 
-  std::optional<std::filesystem::path> pick_folder(const std::string& title, const std::string& parent_label) override;
-  std::optional<std::filesystem::path> pick_file(const std::string& title, const std::vector<FileFilter>& filters,
-                                                 const std::string& parent_label) override;
+  std::optional<std::filesystem::path> pickFolder(const std::string& title, const std::string& parentLabel) override;
+  std::optional<std::filesystem::path> pickFile(const std::string& title, const std::vector<FileFilter>& filters,
+                                                const std::string& parentLabel) override;
 
  private:
   std::optional<std::filesystem::path> run(GtkFileChooserAction action, const std::string& title,
-                                           const std::vector<FileFilter>& filters, const std::string& parent_label);
+                                           const std::vector<FileFilter>& filters, const std::string& parentLabel);
 
   GtkScheduler& scheduler_;
   std::function<GtkWindow*(const std::string&)> parent_;

@@ -22,27 +22,27 @@ VELLAM_EMBED(icon_256, VELLAM_ICON_256_FILE)
 namespace vellam::gtk {
 namespace {
 
-std::span<const std::uint8_t> span_of(const std::uint8_t* start, const std::uint8_t* end) {
+std::span<const std::uint8_t> spanOf(const std::uint8_t* start, const std::uint8_t* end) {
   return {start, static_cast<std::size_t>(end - start)};
 }
 
 }  // namespace
 
-std::span<const std::uint8_t> embedded_page_pack() {
-  return span_of(vellam_embed_page_pack_start, vellam_embed_page_pack_end);
+std::span<const std::uint8_t> embeddedPagePack() {
+  return spanOf(vellam_embed_page_pack_start, vellam_embed_page_pack_end);
 }
 
-std::string_view embedded_host_api_script() {
-  const auto bytes = span_of(vellam_embed_host_api_start, vellam_embed_host_api_end);
+std::string_view embeddedHostApiScript() {
+  const auto bytes = spanOf(vellam_embed_host_api_start, vellam_embed_host_api_end);
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::span<const std::uint8_t> embedded_icon_128() {
-  return span_of(vellam_embed_icon_128_start, vellam_embed_icon_128_end);
+std::span<const std::uint8_t> embeddedIcon128() {
+  return spanOf(vellam_embed_icon_128_start, vellam_embed_icon_128_end);
 }
 
-std::span<const std::uint8_t> embedded_icon_256() {
-  return span_of(vellam_embed_icon_256_start, vellam_embed_icon_256_end);
+std::span<const std::uint8_t> embeddedIcon256() {
+  return spanOf(vellam_embed_icon_256_start, vellam_embed_icon_256_end);
 }
 
 }  // namespace vellam::gtk

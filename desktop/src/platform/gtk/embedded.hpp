@@ -6,9 +6,9 @@
 
 namespace vellam::gtk {
 
-std::span<const std::uint8_t> embedded_page_pack();
-std::string_view embedded_host_api_script();
-std::span<const std::uint8_t> embedded_icon_128();
-std::span<const std::uint8_t> embedded_icon_256();
+std::span<const std::uint8_t> embeddedPagePack();
+std::string_view embeddedHostApiScript();
+std::span<const std::uint8_t> embeddedIcon128();
+std::span<const std::uint8_t> embeddedIcon256();
 
 }  // namespace vellam::gtk

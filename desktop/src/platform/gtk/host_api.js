@@ -48,7 +48,7 @@
 
   // ---- current window ------------------------------------------------------------------------
   const destroyedCallbacks = new Set();
-  const windowOp = (op, extra) => invoke('window:' + op, Object.assign({ label: LABEL }, extra || {}));
+  const windowOp = (op, extra) => invoke('window_' + op, Object.assign({ label: LABEL }, extra || {}));
   const physicalSize = () => ({
     width: Math.round(window.innerWidth * window.devicePixelRatio),
     height: Math.round(window.innerHeight * window.devicePixelRatio),
@@ -130,7 +130,7 @@
     }
     if (!EXTERNAL_SCHEMES.includes(url.protocol)) return;
     e.preventDefault();
-    invoke('host:open_external', { url: url.href }).catch((err) => console.error('打开链接失败', err));
+    invoke('host_open_external', { url: url.href }).catch((err) => console.error('打开链接失败', err));
   });
 
   // ---- drag regions: pressing and moving moves the window; double-click toggles maximise ------

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/secret_token.hpp"
-#include "lib/url.hpp"
+#include "core/secret_token.hpp"
+#include "core/url.hpp"
 #include "platform/gtk/resize_border.hpp"
 
 namespace vellam::gtk {
@@ -14,32 +14,27 @@ constexpr guint kCloseHandlerLimitMs = 3000;
 constexpr int kMaxCrashReloads = 3;
 constexpr const char* kWindowKey = "vellam-host-window";
 
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
     text.replace(pos, from.size(), to);
   }
 }
 
-std::string js_string(const std::string& s) { return nlohmann::json(s).dump(); }
+std::string jsString(const std::string& s) { return nlohmann::json(s).dump(); }
 
 }  // namespace
 
 HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
-    : label_(spec.label),
-      token_(make_secret_token()),
-      env_(env),
-      always_on_top_(spec.always_on_top),
-      on_focus_(spec.on_focus) {
+    : label_(spec.label), token_(makeSecretToken()), env_(env), alwaysOnTop_(spec.alwaysOnTop), onFocus_(spec.onFocus) {
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandlerName, nullptr);
-  g_signal_connect(content_, "script-message-with-reply-received::vellam", G_CALLBACK(on_message), this);
-  std::string script = page_api_script();
-  if (!spec.start_script.empty()) script += "\n;" + spec.start_script;
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, user_script);
-  webkit_user_script_unref(user_script);
+  g_signal_connect(content_, "script-message-with-reply-received::vellam", G_CALLBACK(onMessage), this);
+  std::string script = pageApiScript();
+  if (!spec.startScript.empty()) script += "\n;" + spec.startScript;
+  WebKitUserScript* userScript = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, userScript);
+  webkit_user_script_unref(userScript);
 
   webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", env_.context,
                                           "user-content-manager", content_, nullptr));
@@ -47,23 +42,23 @@ HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
   g_object_set_data(G_OBJECT(webview_), kWindowKey, this);
   WebKitSettings* settings = webkit_web_view_get_settings(webview_);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, env_.developer_mode);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, env_.developer_mode);
-  g_signal_connect(webview_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(webview_, "notify::title", G_CALLBACK(on_title), this);
-  g_signal_connect(webview_, "context-menu", G_CALLBACK(on_context_menu), this);
-  g_signal_connect(webview_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  g_signal_connect(webview_, "load-changed", G_CALLBACK(on_load_changed), this);
+  webkit_settings_set_enable_developer_extras(settings, env_.developerMode);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, env_.developerMode);
+  g_signal_connect(webview_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(webview_, "notify::title", G_CALLBACK(onTitle), this);
+  g_signal_connect(webview_, "context-menu", G_CALLBACK(onContextMenu), this);
+  g_signal_connect(webview_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+  g_signal_connect(webview_, "load-changed", G_CALLBACK(onLoadChanged), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, spec.title.c_str());
   gtk_window_set_decorated(window_, spec.decorated);
   gtk_window_set_resizable(window_, spec.resizable);
   gtk_window_set_default_size(window_, spec.size.width, spec.size.height);
-  if (spec.min_size.width > 0 || spec.min_size.height > 0) {
+  if (spec.minSize.width > 0 || spec.minSize.height > 0) {
     GdkGeometry hints{};
-    hints.min_width = spec.min_size.width;
-    hints.min_height = spec.min_size.height;
+    hints.min_width = spec.minSize.width;
+    hints.min_height = spec.minSize.height;
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   if (spec.position) {
@@ -73,9 +68,9 @@ HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
   }
   gtk_window_set_focus_on_map(window_, spec.focused);
   gtk_window_set_accept_focus(window_, spec.focusable);
-  gtk_window_set_keep_above(window_, spec.always_on_top);
-  gtk_window_set_skip_taskbar_hint(window_, spec.skip_taskbar);
-  gtk_window_set_skip_pager_hint(window_, spec.skip_taskbar);
+  gtk_window_set_keep_above(window_, spec.alwaysOnTop);
+  gtk_window_set_skip_taskbar_hint(window_, spec.skipTaskbar);
+  gtk_window_set_skip_pager_hint(window_, spec.skipTaskbar);
   if (spec.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
@@ -87,14 +82,14 @@ HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(webview_));
   gtk_container_add(GTK_CONTAINER(window_), overlay);
-  if (!spec.decorated && spec.resizable) add_resize_border(window_, GTK_OVERLAY(overlay));
+  if (!spec.decorated && spec.resizable) addResizeBorder(window_, GTK_OVERLAY(overlay));
   gtk_widget_show(GTK_WIDGET(webview_));
   gtk_widget_show(overlay);
 
-  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
-  if (on_focus_) g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowState), this);
+  if (onFocus_) g_signal_connect(window_, "focus-in-event", G_CALLBACK(onFocusIn), this);
   gtk_widget_realize(GTK_WIDGET(window_));
 
   webkit_web_view_load_uri(webview_, spec.url.c_str());
@@ -102,10 +97,10 @@ HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
 }
 
 HostWindow::~HostWindow() {
-  if (close_timer_) g_source_remove(close_timer_);
-  if (close_cancel_) {
-    g_cancellable_cancel(close_cancel_);
-    g_object_unref(close_cancel_);
+  if (closeTimer_) g_source_remove(closeTimer_);
+  if (closeCancel_) {
+    g_cancellable_cancel(closeCancel_);
+    g_object_unref(closeCancel_);
   }
   g_signal_handlers_disconnect_by_data(content_, this);
   g_signal_handlers_disconnect_by_data(webview_, this);
@@ -118,16 +113,16 @@ HostWindow::~HostWindow() {
   g_object_unref(content_);
 }
 
-std::string HostWindow::page_api_script() const {
-  std::string script = env_.host_api_script;
-  replace_all(script, "__VELLAM_LABEL__", js_string(label_));
-  replace_all(script, "__VELLAM_TOKEN__", js_string(token_));
-  replace_all(script, "__VELLAM_ORIGIN__", js_string(env_.config->app_origin));
-  replace_all(script, "__VELLAM_ASSET_BASE__", js_string(env_.config->asset_scheme + "://localhost/"));
+std::string HostWindow::pageApiScript() const {
+  std::string script = env_.hostApiScript;
+  replaceAll(script, "__VELLAM_LABEL__", jsString(label_));
+  replaceAll(script, "__VELLAM_TOKEN__", jsString(token_));
+  replaceAll(script, "__VELLAM_ORIGIN__", jsString(env_.config->appOrigin));
+  replaceAll(script, "__VELLAM_ASSET_BASE__", jsString(env_.config->assetScheme + "://localhost/"));
   return script;
 }
 
-std::string HostWindow::current_uri() const {
+std::string HostWindow::currentUri() const {
   const char* uri = webkit_web_view_get_uri(webview_);
   return uri ? uri : "";
 }
@@ -146,24 +141,24 @@ void HostWindow::apply(WindowAction action) {
     case WindowAction::ToggleMaximize:
       maximized() ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
       break;
-    case WindowAction::StartDragging: start_move_drag(); break;
-    case WindowAction::Close: request_close(); break;
+    case WindowAction::StartDragging: startMoveDrag(); break;
+    case WindowAction::Close: requestClose(); break;
   }
 }
 
-void HostWindow::set_always_on_top(bool value) {
+void HostWindow::setAlwaysOnTop(bool value) {
   if (!window_) return;
-  always_on_top_ = value;
+  alwaysOnTop_ = value;
   gtk_window_set_keep_above(window_, value);
 }
 
-void HostWindow::set_fullscreen(bool value) {
+void HostWindow::setFullscreen(bool value) {
   if (!window_) return;
   fullscreen_ = value;  // the window manager confirms through a window-state event
   value ? gtk_window_fullscreen(window_) : gtk_window_unfullscreen(window_);
 }
 
-gboolean HostWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+gboolean HostWindow::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
     self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
@@ -171,19 +166,19 @@ gboolean HostWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpo
   return FALSE;
 }
 
-gboolean HostWindow::on_focus_in(GtkWidget*, GdkEventFocus*, gpointer data) {
+gboolean HostWindow::onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
-  if (self->on_focus_) self->on_focus_();
+  if (self->onFocus_) self->onFocus_();
   return FALSE;
 }
 
-GdkMonitor* HostWindow::current_monitor() const {
+GdkMonitor* HostWindow::currentMonitor() const {
   GdkDisplay* display = gdk_display_get_default();
   GdkWindow* gdk_window = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
   return display && gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window) : nullptr;
 }
 
-void HostWindow::start_move_drag() {
+void HostWindow::startMoveDrag() {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
   if (!gdk_window) return;
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk_window)));
@@ -205,17 +200,17 @@ WindowGeometry HostWindow::geometry() const {
   gint w = 0;
   gint h = 0;
   gtk_window_get_size(window_, &w, &h);
-  g.inner_size = {w * scale, h * scale};
-  g.outer_size = g.inner_size;
+  g.innerSize = {w * scale, h * scale};
+  g.outerSize = g.innerSize;
   if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_))) {
     gint x = 0;
     gint y = 0;
     gdk_window_get_origin(gdk_window, &x, &y);
-    g.inner_position = {x * scale, y * scale};
+    g.innerPosition = {x * scale, y * scale};
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk_window, &frame);
-    g.outer_position = {frame.x * scale, frame.y * scale};
-    g.outer_size = {frame.width * scale, frame.height * scale};
+    g.outerPosition = {frame.x * scale, frame.y * scale};
+    g.outerSize = {frame.width * scale, frame.height * scale};
   }
   return g;
 }
@@ -239,108 +234,107 @@ std::optional<MonitorGeometry> HostWindow::monitor() const {
 
 // ---- closing ----------------------------------------------------------------------------------
 
-void HostWindow::request_close() {
+void HostWindow::requestClose() {
   if (closing_ || !window_) return;
   closing_ = true;
-  close_cancel_ = g_cancellable_new();
+  closeCancel_ = g_cancellable_new();
   webkit_web_view_call_async_javascript_function(
-      webview_, "return await (window.__vellamHostRunClose ? window.__vellamHostRunClose() : null);", -1,
-      nullptr, nullptr, nullptr, close_cancel_, on_close_handlers_done, nullptr);
-  close_timer_ = g_timeout_add(kCloseHandlerLimitMs, on_close_timeout, this);
+      webview_, "return await (window.__vellamHostRunClose ? window.__vellamHostRunClose() : null);", -1, nullptr,
+      nullptr, nullptr, closeCancel_, onCloseHandlersDone, nullptr);
+  closeTimer_ = g_timeout_add(kCloseHandlerLimitMs, onCloseTimeout, this);
 }
 
-void HostWindow::on_close_handlers_done(GObject* source, GAsyncResult* result, gpointer) {
+void HostWindow::onCloseHandlersDone(GObject* source, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value) g_object_unref(value);
   const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   if (error) g_error_free(error);
   if (cancelled) return;
-  if (auto* self = static_cast<HostWindow*>(g_object_get_data(source, kWindowKey))) self->finish_close();
+  if (auto* self = static_cast<HostWindow*>(g_object_get_data(source, kWindowKey))) self->finishClose();
 }
 
-gboolean HostWindow::on_close_timeout(gpointer data) {
+gboolean HostWindow::onCloseTimeout(gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
-  self->close_timer_ = 0;
-  self->finish_close();
+  self->closeTimer_ = 0;
+  self->finishClose();
   return G_SOURCE_REMOVE;
 }
 
-void HostWindow::finish_close() {
-  if (close_timer_) {
-    g_source_remove(close_timer_);
-    close_timer_ = 0;
+void HostWindow::finishClose() {
+  if (closeTimer_) {
+    g_source_remove(closeTimer_);
+    closeTimer_ = 0;
   }
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
-gboolean HostWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<HostWindow*>(data)->request_close();
+gboolean HostWindow::onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<HostWindow*>(data)->requestClose();
   return TRUE;  // the close sequence destroys the window
 }
 
-void HostWindow::on_destroy(GtkWidget*, gpointer data) {
+void HostWindow::onDestroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   self->window_ = nullptr;
   if (self->env_.log) self->env_.log->write("destroyed", self->label_, "");
-  if (self->env_.on_page_gone) self->env_.on_page_gone(self->label_);
-  if (self->env_.on_destroyed) self->env_.on_destroyed(self->label_);
+  if (self->env_.onPageGone) self->env_.onPageGone(self->label_);
+  if (self->env_.onDestroyed) self->env_.onDestroyed(self->label_);
 }
 
-void HostWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void HostWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
-  if (event == WEBKIT_LOAD_STARTED && self->env_.on_page_gone) self->env_.on_page_gone(self->label_);
+  if (event == WEBKIT_LOAD_STARTED && self->env_.onPageGone) self->env_.onPageGone(self->label_);
 }
 
 // ---- page events ------------------------------------------------------------------------------
 
-gboolean HostWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                gpointer data) {
+gboolean HostWindow::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   char* json = jsc_value_to_json(value, 0);
-  self->env_.on_message(*self, json ? json : "", jsc_value_get_context(value), reply);
+  self->env_.onMessage(*self, json ? json : "", jsc_value_get_context(value), reply);
   g_free(json);
   return TRUE;
 }
 
-gboolean HostWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                      WebKitPolicyDecisionType type, gpointer data) {
+gboolean HostWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   auto* self = static_cast<HostWindow*>(data);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* raw_uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string uri = raw_uri ? raw_uri : "";
-  const std::string& app_origin = self->env_.config->app_origin;
+  const char* rawUri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = rawUri ? rawUri : "";
+  const std::string& appOrigin = self->env_.config->appOrigin;
 
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
-    if (is_external_url_allowed(uri) && self->env_.open_external) {
-      self->env_.open_external(uri, self->label_);
+    if (isExternalUrlAllowed(uri) && self->env_.openExternal) {
+      self->env_.openExternal(uri, self->label_);
     } else if (self->env_.log) {
       self->env_.log->write("new-window-refused", self->label_, uri);
     }
     return TRUE;
   }
-  const bool own_page = origin_of(uri) == app_origin || uri.rfind("blob:" + app_origin + "/", 0) == 0 ||
-                        uri == "about:blank" || uri == "about:srcdoc";
-  if (own_page) return FALSE;
+  const bool ownPage = originOf(uri) == appOrigin || uri.rfind("blob:" + appOrigin + "/", 0) == 0 ||
+                       uri == "about:blank" || uri == "about:srcdoc";
+  if (ownPage) return FALSE;
   webkit_policy_decision_ignore(decision);
   if (self->env_.log) self->env_.log->write("navigation-refused", self->label_, uri);
   return TRUE;
 }
 
-void HostWindow::on_title(GObject*, GParamSpec*, gpointer data) {
+void HostWindow::onTitle(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   if (!self->env_.log) return;
   const char* title = webkit_web_view_get_title(self->webview_);
   self->env_.log->write("title", self->label_, title ? title : "");
 }
 
-gboolean HostWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                     gpointer) {
+gboolean HostWindow::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
   // A page application has no history to walk and must not be reloaded by accident.
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
   for (GList* it = items; it; it = it->next) {
@@ -364,13 +358,12 @@ gboolean HostWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, Gd
   return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: show no menu
 }
 
-void HostWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                           gpointer data) {
+void HostWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   if (self->env_.log) self->env_.log->write("web-process-terminated", self->label_, std::to_string(reason));
-  if (self->env_.on_page_gone) self->env_.on_page_gone(self->label_);
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->crash_reloads_ >= kMaxCrashReloads) return;
-  ++self->crash_reloads_;
+  if (self->env_.onPageGone) self->env_.onPageGone(self->label_);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->crashReloads_ >= kMaxCrashReloads) return;
+  ++self->crashReloads_;
   webkit_web_view_reload(view);
 }
 

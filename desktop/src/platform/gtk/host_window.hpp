@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/app_config.hpp"
-#include "lib/automation_log.hpp"
+#include "core/app_config.hpp"
+#include "core/automation_log.hpp"
 #include "platform/window_system.hpp"
 
 namespace vellam::gtk {
@@ -21,14 +21,14 @@ class HostWindow;
 struct HostWindowEnv {
   WebKitWebContext* context = nullptr;
   const AppConfig* config = nullptr;
-  std::string host_api_script;  // the page API template
-  bool developer_mode = false;  // --page-root: inspector and console output
+  std::string hostApiScript;   // the page API template
+  bool developerMode = false;  // --page-root: inspector and console output
   AutomationLog* log = nullptr;
   // A command message arrived; the handler owns answering `reply` (it may keep a reference).
-  std::function<void(HostWindow&, const std::string& json, JSCContext*, WebKitScriptMessageReply*)> on_message;
-  std::function<void(const std::string& label)> on_destroyed;
-  std::function<void(const std::string& label)> on_page_gone;  // navigation, crash or destruction
-  std::function<void(const std::string& url, const std::string& label)> open_external;
+  std::function<void(HostWindow&, const std::string& json, JSCContext*, WebKitScriptMessageReply*)> onMessage;
+  std::function<void(const std::string& label)> onDestroyed;
+  std::function<void(const std::string& label)> onPageGone;  // navigation, crash or destruction
+  std::function<void(const std::string& url, const std::string& label)> openExternal;
 };
 
 class HostWindow {
@@ -42,40 +42,39 @@ class HostWindow {
   const std::string& token() const { return token_; }
   bool alive() const { return window_ != nullptr; }
   GtkWindow* window() const { return window_; }
-  std::string current_uri() const;
+  std::string currentUri() const;
 
   void apply(WindowAction action);
-  void set_always_on_top(bool value);
-  bool always_on_top() const { return always_on_top_; }
+  void setAlwaysOnTop(bool value);
+  bool alwaysOnTop() const { return alwaysOnTop_; }
   bool maximized() const;
-  void set_fullscreen(bool value);
+  void setFullscreen(bool value);
   bool fullscreen() const { return fullscreen_; }
   // The monitor the window is on, null when unknown.
-  GdkMonitor* current_monitor() const;
+  GdkMonitor* currentMonitor() const;
   WindowGeometry geometry() const;
   std::optional<MonitorGeometry> monitor() const;
 
  private:
-  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-  static void on_destroy(GtkWidget*, gpointer self);
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                             gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
-  static void on_title(GObject*, GParamSpec*, gpointer self);
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                  gpointer self);
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-  static void on_close_handlers_done(GObject* source, GAsyncResult* result, gpointer);
-  static gboolean on_close_timeout(gpointer self);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
-  static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self);
+  static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static void onDestroy(GtkWidget*, gpointer self);
+  static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self);
+  static void onTitle(GObject*, GParamSpec*, gpointer self);
+  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                gpointer self);
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void onCloseHandlersDone(GObject* source, GAsyncResult* result, gpointer);
+  static gboolean onCloseTimeout(gpointer self);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer self);
 
-  std::string page_api_script() const;
-  void request_close();
-  void finish_close();
-  void start_move_drag();
+  std::string pageApiScript() const;
+  void requestClose();
+  void finishClose();
+  void startMoveDrag();
 
   std::string label_;
   std::string token_;
@@ -83,13 +82,13 @@ class HostWindow {
   GtkWindow* window_ = nullptr;
   WebKitWebView* webview_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
-  bool always_on_top_ = false;
+  bool alwaysOnTop_ = false;
   bool fullscreen_ = false;
-  std::function<void()> on_focus_;
+  std::function<void()> onFocus_;
   bool closing_ = false;
-  guint close_timer_ = 0;
-  GCancellable* close_cancel_ = nullptr;
-  int crash_reloads_ = 0;
+  guint closeTimer_ = 0;
+  GCancellable* closeCancel_ = nullptr;
+  int crashReloads_ = 0;
 };
 
 }  // namespace vellam::gtk

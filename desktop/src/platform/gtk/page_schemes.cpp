@@ -1,13 +1,13 @@
 #include "platform/gtk/page_schemes.hpp"
 
-#include "lib/asset_scope.hpp"
-#include "lib/mime.hpp"
-#include "lib/url.hpp"
+#include "core/asset_scope.hpp"
+#include "core/mime.hpp"
+#include "core/url.hpp"
 
 namespace vellam::gtk {
 namespace {
 
-const char* reason_phrase(int status) {
+const char* reasonPhrase(int status) {
   switch (status) {
     case 200: return "OK";
     case 403: return "Forbidden";
@@ -21,13 +21,13 @@ void respond(WebKitURISchemeRequest* request, const PageResponse& r, const Schem
   GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), reason_phrase(r.status));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), reasonPhrase(r.status));
   webkit_uri_scheme_response_set_content_type(response, r.mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", r.mime.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   if (page) soup_message_headers_append(headers, "Content-Security-Policy", state.csp.c_str());
-  if (state.no_cache) soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  if (state.noCache) soup_message_headers_append(headers, "Cache-Control", "no-cache");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -35,9 +35,9 @@ void respond(WebKitURISchemeRequest* request, const PageResponse& r, const Schem
   g_bytes_unref(bytes);
 }
 
-void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
+void onPageRequest(WebKitURISchemeRequest* request, gpointer data) {
   const auto& state = *static_cast<const SchemeState*>(data);
-  const auto path = path_under_origin(webkit_uri_scheme_request_get_uri(request), state.config->app_origin);
+  const auto path = pathUnderOrigin(webkit_uri_scheme_request_get_uri(request), state.config->appOrigin);
   if (!path) {
     respond(request, {404, "text/plain; charset=utf-8", "未找到页面文件"}, state, true);
     return;
@@ -45,38 +45,37 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
   respond(request, state.pages->fetch(*path), state, true);
 }
 
-void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
   const auto& state = *static_cast<const SchemeState*>(data);
-  const auto path = asset_url_path(webkit_uri_scheme_request_get_uri(request), state.config->asset_scheme);
-  const auto resolved = path ? resolve_in_scope(*path, state.paths->asset_roots()) : std::nullopt;
+  const auto path = assetUrlPath(webkit_uri_scheme_request_get_uri(request), state.config->assetScheme);
+  const auto resolved = path ? resolveInScope(*path, state.paths->assetRoots()) : std::nullopt;
   if (!resolved) {
     respond(request, {403, "text/plain; charset=utf-8", "不允许读取该文件"}, state, false);
     return;
   }
-  auto body = read_file_bytes(*resolved);
+  auto body = readFileBytes(*resolved);
   if (!body) {
     respond(request, {404, "text/plain; charset=utf-8", "无法读取该文件"}, state, false);
     return;
   }
-  respond(request, {200, mime_type_for(resolved->string()), *std::move(body)}, state, false);
+  respond(request, {200, mimeTypeFor(resolved->string()), *std::move(body)}, state, false);
 }
 
 }  // namespace
 
-WebKitWebContext* create_web_context(SchemeState& state) {
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", state.paths->webview_data.c_str(), "base-cache-directory",
-      state.paths->webview_cache.c_str(), nullptr);
+WebKitWebContext* createWebContext(SchemeState& state) {
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", state.paths->webviewData.c_str(), "base-cache-directory",
+                                      state.paths->webviewCache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-  const std::string& page_scheme = state.config->page_scheme;
-  webkit_web_context_register_uri_scheme(context, page_scheme.c_str(), on_page_request, &state, nullptr);
-  webkit_web_context_register_uri_scheme(context, state.config->asset_scheme.c_str(), on_asset_request, &state,
-                                         nullptr);
+  const std::string& pageScheme = state.config->pageScheme;
+  webkit_web_context_register_uri_scheme(context, pageScheme.c_str(), onPageRequest, &state, nullptr);
+  webkit_web_context_register_uri_scheme(context, state.config->assetScheme.c_str(), onAssetRequest, &state, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  for (const std::string& scheme : {page_scheme, state.config->asset_scheme}) {
+  for (const std::string& scheme : {pageScheme, state.config->assetScheme}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   }

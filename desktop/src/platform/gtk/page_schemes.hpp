@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/app_config.hpp"
-#include "lib/page_source.hpp"
+#include "core/app_config.hpp"
+#include "core/page_source.hpp"
 #include "platform/paths.hpp"
 
 namespace vellam::gtk {
@@ -19,10 +19,10 @@ struct SchemeState {
   const AppPaths* paths = nullptr;
   std::unique_ptr<PageSource> pages;
   std::string csp;
-  bool no_cache = false;  // pages served from disk change while the app runs
+  bool noCache = false;  // pages served from disk change while the app runs
 };
 
 // Creates the context; `state` must outlive it.
-WebKitWebContext* create_web_context(SchemeState& state);
+WebKitWebContext* createWebContext(SchemeState& state);
 
 }  // namespace vellam::gtk

@@ -1,3 +1,5 @@
+#include "platform/gtk/process_clock.hpp"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -5,11 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/gtk/paths.hpp"
-
 namespace vellam::gtk {
 
-long long process_uptime_ms() {
+long long processUptimeMs() {
   // Field 22 of /proc/self/stat: start time in clock ticks after boot.
   std::ifstream in("/proc/self/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -27,9 +27,9 @@ long long process_uptime_ms() {
   }
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);
-  const long long start_ms = ticks * 1000 / sysconf(_SC_CLK_TCK);
-  const long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  return now_ms - start_ms;
+  const long long startMs = ticks * 1000 / sysconf(_SC_CLK_TCK);
+  const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return nowMs - startMs;
 }
 
 }  // namespace vellam::gtk

@@ -28,7 +28,7 @@ const EdgeSpec kEdges[] = {
     {GDK_WINDOW_EDGE_SOUTH_EAST, GTK_ALIGN_END, GTK_ALIGN_END, kCorner, kCorner, "se-resize"},
 };
 
-gboolean on_enter(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+gboolean onEnter(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   const auto* spec = static_cast<const EdgeSpec*>(data);
   GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(event->window), spec->cursor);
   gdk_window_set_cursor(event->window, cursor);
@@ -36,7 +36,7 @@ gboolean on_enter(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   return FALSE;
 }
 
-gboolean on_press(GtkWidget* box, GdkEventButton* event, gpointer data) {
+gboolean onPress(GtkWidget* box, GdkEventButton* event, gpointer data) {
   if (event->button != GDK_BUTTON_PRIMARY || event->type != GDK_BUTTON_PRESS) return FALSE;
   const auto* spec = static_cast<const EdgeSpec*>(data);
   GtkWidget* toplevel = gtk_widget_get_toplevel(box);
@@ -45,7 +45,7 @@ gboolean on_press(GtkWidget* box, GdkEventButton* event, gpointer data) {
   return TRUE;
 }
 
-gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* boxes = static_cast<std::vector<GtkWidget*>*>(data);
   const bool fixed = event->new_window_state &
                      (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED);
@@ -53,11 +53,11 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   return FALSE;
 }
 
-void free_boxes(gpointer data, GClosure*) { delete static_cast<std::vector<GtkWidget*>*>(data); }
+void freeBoxes(gpointer data, GClosure*) { delete static_cast<std::vector<GtkWidget*>*>(data); }
 
 }  // namespace
 
-void add_resize_border(GtkWindow* window, GtkOverlay* overlay) {
+void addResizeBorder(GtkWindow* window, GtkOverlay* overlay) {
   auto* boxes = new std::vector<GtkWidget*>;
   for (const EdgeSpec& spec : kEdges) {
     GtkWidget* box = gtk_event_box_new();
@@ -66,14 +66,13 @@ void add_resize_border(GtkWindow* window, GtkOverlay* overlay) {
     gtk_widget_set_valign(box, spec.valign);
     gtk_widget_set_size_request(box, spec.width, spec.height);
     gtk_widget_add_events(box, GDK_BUTTON_PRESS_MASK | GDK_ENTER_NOTIFY_MASK);
-    g_signal_connect(box, "enter-notify-event", G_CALLBACK(on_enter), const_cast<EdgeSpec*>(&spec));
-    g_signal_connect(box, "button-press-event", G_CALLBACK(on_press), const_cast<EdgeSpec*>(&spec));
+    g_signal_connect(box, "enter-notify-event", G_CALLBACK(onEnter), const_cast<EdgeSpec*>(&spec));
+    g_signal_connect(box, "button-press-event", G_CALLBACK(onPress), const_cast<EdgeSpec*>(&spec));
     gtk_overlay_add_overlay(overlay, box);
     gtk_widget_show(box);
     boxes->push_back(box);
   }
-  g_signal_connect_data(window, "window-state-event", G_CALLBACK(on_window_state), boxes, free_boxes,
-                        GConnectFlags(0));
+  g_signal_connect_data(window, "window-state-event", G_CALLBACK(onWindowState), boxes, freeBoxes, GConnectFlags(0));
 }
 
 }  // namespace vellam::gtk

@@ -7,6 +7,6 @@
 namespace vellam::gtk {
 
 // Adds the edges to `overlay`, the top container of `window`.
-void add_resize_border(GtkWindow* window, GtkOverlay* overlay);
+void addResizeBorder(GtkWindow* window, GtkOverlay* overlay);
 
 }  // namespace vellam::gtk

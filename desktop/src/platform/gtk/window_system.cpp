@@ -3,7 +3,7 @@
 namespace vellam::gtk {
 namespace {
 
-MonitorInfo monitor_info(GdkDisplay* display, GdkMonitor* m) {
+MonitorInfo monitorInfo(GdkDisplay* display, GdkMonitor* m) {
   GdkRectangle area{};
   gdk_monitor_get_geometry(m, &area);  // logical pixels
   const int scale = gdk_monitor_get_scale_factor(m);
@@ -19,26 +19,26 @@ MonitorInfo monitor_info(GdkDisplay* display, GdkMonitor* m) {
 
 GtkWindowSystem::GtkWindowSystem(GtkScheduler& scheduler, HostWindowEnv env)
     : scheduler_(scheduler), env_(std::move(env)) {
-  env_.on_destroyed = [this](const std::string& label) {
+  env_.onDestroyed = [this](const std::string& label) {
     // Destroyed from inside one of the window's own signal handlers: release it afterwards.
-    scheduler_.post_to_ui([this, label] {
+    scheduler_.postToUi([this, label] {
       const auto it = windows_.find(label);
       if (it != windows_.end() && !it->second->alive()) windows_.erase(it);
     });
-    if (on_window_gone_) on_window_gone_(label);
+    if (onWindowGone_) onWindowGone_(label);
   };
-  env_.on_page_gone = [this](const std::string& label) {
-    for (const auto& listener : page_gone_listeners_) listener(label);
+  env_.onPageGone = [this](const std::string& label) {
+    for (const auto& listener : pageGoneListeners_) listener(label);
   };
-  env_.open_external = [this](const std::string& url, const std::string& label) {
-    if (auto error = open_on_ui(url, label); error && env_.log) env_.log->write("open-external-failed", label, *error);
+  env_.openExternal = [this](const std::string& url, const std::string& label) {
+    if (auto error = openOnUi(url, label); error && env_.log) env_.log->write("open-external-failed", label, *error);
   };
 }
 
 GtkWindowSystem::~GtkWindowSystem() = default;
 
-void GtkWindowSystem::set_on_window_gone(std::function<void(const std::string&)> handler) {
-  on_window_gone_ = std::move(handler);
+void GtkWindowSystem::setOnWindowGone(std::function<void(const std::string&)> handler) {
+  onWindowGone_ = std::move(handler);
 }
 
 HostWindow* GtkWindowSystem::find(const std::string& label) {
@@ -47,8 +47,8 @@ HostWindow* GtkWindowSystem::find(const std::string& label) {
 }
 
 template <typename T>
-std::optional<T> GtkWindowSystem::with_window(const std::string& label, std::function<T(HostWindow&)> fn) {
-  auto result = scheduler_.call_on_ui<std::optional<T>>([this, &label, &fn]() -> std::optional<T> {
+std::optional<T> GtkWindowSystem::withWindow(const std::string& label, std::function<T(HostWindow&)> fn) {
+  auto result = scheduler_.callOnUi<std::optional<T>>([this, &label, &fn]() -> std::optional<T> {
     HostWindow* w = find(label);
     if (!w) return std::nullopt;
     return fn(*w);
@@ -56,8 +56,8 @@ std::optional<T> GtkWindowSystem::with_window(const std::string& label, std::fun
   return result ? *result : std::nullopt;
 }
 
-std::optional<std::string> GtkWindowSystem::create_window(const WindowSpec& spec) {
-  auto result = scheduler_.call_on_ui<std::optional<std::string>>([this, &spec]() -> std::optional<std::string> {
+std::optional<std::string> GtkWindowSystem::createWindow(const WindowSpec& spec) {
+  auto result = scheduler_.callOnUi<std::optional<std::string>>([this, &spec]() -> std::optional<std::string> {
     if (spec.label.empty()) return std::string("窗口标签不能为空");
     if (find(spec.label)) return "窗口「" + spec.label + "」已存在";
     windows_.erase(spec.label);  // a destroyed window not yet released
@@ -68,104 +68,104 @@ std::optional<std::string> GtkWindowSystem::create_window(const WindowSpec& spec
 }
 
 bool GtkWindowSystem::exists(const std::string& label) {
-  return with_window<bool>(label, [](HostWindow&) { return true; }).value_or(false);
+  return withWindow<bool>(label, [](HostWindow&) { return true; }).value_or(false);
 }
 
 bool GtkWindowSystem::apply(const std::string& label, WindowAction action) {
-  return with_window<bool>(label, [action](HostWindow& w) {
+  return withWindow<bool>(label, [action](HostWindow& w) {
            w.apply(action);
            return true;
          }).value_or(false);
 }
 
-bool GtkWindowSystem::set_always_on_top(const std::string& label, bool value) {
-  return with_window<bool>(label, [value](HostWindow& w) {
-           w.set_always_on_top(value);
+bool GtkWindowSystem::setAlwaysOnTop(const std::string& label, bool value) {
+  return withWindow<bool>(label, [value](HostWindow& w) {
+           w.setAlwaysOnTop(value);
            return true;
          }).value_or(false);
 }
 
-bool GtkWindowSystem::set_size(const std::string& label, LogicalSize size) {
-  return with_window<bool>(label, [size](HostWindow& w) {
+bool GtkWindowSystem::setSize(const std::string& label, LogicalSize size) {
+  return withWindow<bool>(label, [size](HostWindow& w) {
            gtk_window_resize(w.window(), size.width, size.height);
            return true;
          }).value_or(false);
 }
 
 bool GtkWindowSystem::move(const std::string& label, LogicalPoint position) {
-  return with_window<bool>(label, [position](HostWindow& w) {
+  return withWindow<bool>(label, [position](HostWindow& w) {
            gtk_window_move(w.window(), position.x, position.y);
            return true;
          }).value_or(false);
 }
 
-std::optional<bool> GtkWindowSystem::is_maximized(const std::string& label) {
-  return with_window<bool>(label, [](HostWindow& w) { return w.maximized(); });
+std::optional<bool> GtkWindowSystem::isMaximized(const std::string& label) {
+  return withWindow<bool>(label, [](HostWindow& w) { return w.maximized(); });
 }
 
-bool GtkWindowSystem::set_fullscreen(const std::string& label, bool value) {
-  return with_window<bool>(label, [value](HostWindow& w) {
-           w.set_fullscreen(value);
+bool GtkWindowSystem::setFullscreen(const std::string& label, bool value) {
+  return withWindow<bool>(label, [value](HostWindow& w) {
+           w.setFullscreen(value);
            return true;
          }).value_or(false);
 }
 
-std::optional<bool> GtkWindowSystem::is_fullscreen(const std::string& label) {
-  return with_window<bool>(label, [](HostWindow& w) { return w.fullscreen(); });
+std::optional<bool> GtkWindowSystem::isFullscreen(const std::string& label) {
+  return withWindow<bool>(label, [](HostWindow& w) { return w.fullscreen(); });
 }
 
 std::vector<MonitorInfo> GtkWindowSystem::monitors() {
-  auto result = scheduler_.call_on_ui<std::vector<MonitorInfo>>([] {
+  auto result = scheduler_.callOnUi<std::vector<MonitorInfo>>([] {
     std::vector<MonitorInfo> list;
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return list;
     for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
-      if (GdkMonitor* m = gdk_display_get_monitor(display, i)) list.push_back(monitor_info(display, m));
+      if (GdkMonitor* m = gdk_display_get_monitor(display, i)) list.push_back(monitorInfo(display, m));
     }
     return list;
   });
   return result ? *result : std::vector<MonitorInfo>{};
 }
 
-std::optional<MonitorInfo> GtkWindowSystem::window_monitor(const std::string& label) {
-  auto result = scheduler_.call_on_ui<std::optional<MonitorInfo>>([this, &label]() -> std::optional<MonitorInfo> {
+std::optional<MonitorInfo> GtkWindowSystem::windowMonitor(const std::string& label) {
+  auto result = scheduler_.callOnUi<std::optional<MonitorInfo>>([this, &label]() -> std::optional<MonitorInfo> {
     HostWindow* w = find(label);
-    GdkMonitor* m = w ? w->current_monitor() : nullptr;
+    GdkMonitor* m = w ? w->currentMonitor() : nullptr;
     if (!m) return std::nullopt;
-    return monitor_info(gdk_display_get_default(), m);
+    return monitorInfo(gdk_display_get_default(), m);
   });
   return result ? *result : std::nullopt;
 }
 
-void GtkWindowSystem::add_page_gone_listener(std::function<void(const std::string&)> listener) {
-  scheduler_.call_on_ui<bool>([this, &listener] {
-    page_gone_listeners_.push_back(std::move(listener));
+void GtkWindowSystem::addPageGoneListener(std::function<void(const std::string&)> listener) {
+  scheduler_.callOnUi<bool>([this, &listener] {
+    pageGoneListeners_.push_back(std::move(listener));
     return true;
   });
 }
 
-std::optional<bool> GtkWindowSystem::is_always_on_top(const std::string& label) {
-  return with_window<bool>(label, [](HostWindow& w) { return w.always_on_top(); });
+std::optional<bool> GtkWindowSystem::isAlwaysOnTop(const std::string& label) {
+  return withWindow<bool>(label, [](HostWindow& w) { return w.alwaysOnTop(); });
 }
 
 std::optional<WindowGeometry> GtkWindowSystem::geometry(const std::string& label) {
-  return with_window<WindowGeometry>(label, [](HostWindow& w) { return w.geometry(); });
+  return withWindow<WindowGeometry>(label, [](HostWindow& w) { return w.geometry(); });
 }
 
-std::optional<MonitorGeometry> GtkWindowSystem::monitor_of(const std::string& label) {
-  auto result = scheduler_.call_on_ui<std::optional<MonitorGeometry>>([this, &label] {
+std::optional<MonitorGeometry> GtkWindowSystem::monitorOf(const std::string& label) {
+  auto result = scheduler_.callOnUi<std::optional<MonitorGeometry>>([this, &label] {
     HostWindow* w = find(label);
     return w ? w->monitor() : std::nullopt;
   });
   return result ? *result : std::nullopt;
 }
 
-std::optional<std::string> GtkWindowSystem::open_external(const std::string& url, const std::string& label) {
-  auto result = scheduler_.call_on_ui<std::optional<std::string>>([this, &url, &label] { return open_on_ui(url, label); });
+std::optional<std::string> GtkWindowSystem::openExternal(const std::string& url, const std::string& label) {
+  auto result = scheduler_.callOnUi<std::optional<std::string>>([this, &url, &label] { return openOnUi(url, label); });
   return result ? *result : std::optional<std::string>("窗口系统已关闭");
 }
 
-std::optional<std::string> GtkWindowSystem::open_on_ui(const std::string& url, const std::string& label) {
+std::optional<std::string> GtkWindowSystem::openOnUi(const std::string& url, const std::string& label) {
   HostWindow* w = find(label);
   GError* error = nullptr;
   if (gtk_show_uri_on_window(w ? w->window() : nullptr, url.c_str(), GDK_CURRENT_TIME, &error)) {

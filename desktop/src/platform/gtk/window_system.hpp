@@ -16,43 +16,43 @@ class GtkWindowSystem final : public WindowSystem {
   GtkWindowSystem(GtkScheduler& scheduler, HostWindowEnv env);
   ~GtkWindowSystem() override;
 
-  std::optional<std::string> create_window(const WindowSpec& spec) override;
+  std::optional<std::string> createWindow(const WindowSpec& spec) override;
   bool exists(const std::string& label) override;
   bool apply(const std::string& label, WindowAction action) override;
-  bool set_always_on_top(const std::string& label, bool value) override;
-  bool set_fullscreen(const std::string& label, bool value) override;
-  bool set_size(const std::string& label, LogicalSize size) override;
+  bool setAlwaysOnTop(const std::string& label, bool value) override;
+  bool setFullscreen(const std::string& label, bool value) override;
+  bool setSize(const std::string& label, LogicalSize size) override;
   bool move(const std::string& label, LogicalPoint position) override;
-  std::optional<bool> is_maximized(const std::string& label) override;
-  std::optional<bool> is_always_on_top(const std::string& label) override;
-  std::optional<bool> is_fullscreen(const std::string& label) override;
+  std::optional<bool> isMaximized(const std::string& label) override;
+  std::optional<bool> isAlwaysOnTop(const std::string& label) override;
+  std::optional<bool> isFullscreen(const std::string& label) override;
   std::optional<WindowGeometry> geometry(const std::string& label) override;
-  std::optional<MonitorGeometry> monitor_of(const std::string& label) override;
+  std::optional<MonitorGeometry> monitorOf(const std::string& label) override;
   std::vector<MonitorInfo> monitors() override;
-  std::optional<MonitorInfo> window_monitor(const std::string& label) override;
-  void add_page_gone_listener(std::function<void(const std::string& label)> listener) override;
-  std::optional<std::string> open_external(const std::string& url, const std::string& label) override;
+  std::optional<MonitorInfo> windowMonitor(const std::string& label) override;
+  void addPageGoneListener(std::function<void(const std::string& label)> listener) override;
+  std::optional<std::string> openExternal(const std::string& url, const std::string& label) override;
 
   // The native window of a live label, else null (main loop only).
-  GtkWindow* native_window(const std::string& label) {
+  GtkWindow* nativeWindow(const std::string& label) {
     HostWindow* w = find(label);
     return w ? w->window() : nullptr;
   }
 
   // Called when the window with this label is gone; `studio`'s going ends the main loop.
-  void set_on_window_gone(std::function<void(const std::string& label)> handler);
+  void setOnWindowGone(std::function<void(const std::string& label)> handler);
 
  private:
   HostWindow* find(const std::string& label);  // main loop only; live windows only
   template <typename T>
-  std::optional<T> with_window(const std::string& label, std::function<T(HostWindow&)> fn);
-  std::optional<std::string> open_on_ui(const std::string& url, const std::string& label);
+  std::optional<T> withWindow(const std::string& label, std::function<T(HostWindow&)> fn);
+  std::optional<std::string> openOnUi(const std::string& url, const std::string& label);
 
   GtkScheduler& scheduler_;
   HostWindowEnv env_;
   std::map<std::string, std::unique_ptr<HostWindow>> windows_;
-  std::function<void(const std::string&)> on_window_gone_;
-  std::vector<std::function<void(const std::string&)>> page_gone_listeners_;  // main loop only
+  std::function<void(const std::string&)> onWindowGone_;
+  std::vector<std::function<void(const std::string&)>> pageGoneListeners_;  // main loop only
 };
 
 }  // namespace vellam::gtk

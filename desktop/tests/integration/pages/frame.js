@@ -12,7 +12,7 @@
   out.hasChannel = !!channel;
   if (channel) {
     try {
-      out.reply = JSON.parse(await channel.postMessage({ cmd: 'window:minimize', args: { label: 'studio' }, token: '' }));
+      out.reply = JSON.parse(await channel.postMessage({ cmd: 'window_minimize', args: { label: 'studio' }, token: '' }));
     } catch (e) {
       out.error = String(e);
     }

@@ -26,17 +26,17 @@ async function phaseA() {
   r.hasHost = !!host;
   r.label = host.label;
   r.sameInvoke = host.invoke === host.core.invoke;
-  r.bootReady = await settle(host.invoke('host:boot_ready'));
-  r.isMaximized = await settle(host.core.invoke('window:is_maximized', { label: 'studio' }));
+  r.bootReady = await settle(host.invoke('host_boot_ready'));
+  r.isMaximized = await settle(host.core.invoke('window_is_maximized', { label: 'studio' }));
   r.innerSize = await settle(host.window.getCurrent().innerSize());
   r.outerPosition = await settle(host.window.getCurrent().outerPosition());
   r.unknown = await settle(host.invoke('no_such_command'));
-  r.missingArg = await settle(host.invoke('window:set_always_on_top', { label: 'studio' }));
-  r.missingWindow = await settle(host.invoke('window:minimize', { label: 'tool-correct' }));
-  r.badExternal = await settle(host.invoke('host:open_external', { url: 'file:///etc/passwd' }));
+  r.missingArg = await settle(host.invoke('window_set_always_on_top', { label: 'studio' }));
+  r.missingWindow = await settle(host.invoke('window_minimize', { label: 'tool-correct' }));
+  r.badExternal = await settle(host.invoke('host_open_external', { url: 'file:///etc/passwd' }));
   const channel = window.webkit.messageHandlers.vellam;
-  r.forgedToken = await settle(channel.postMessage({ cmd: 'window:minimize', args: { label: 'studio' }, token: 'forged' }).then(JSON.parse));
-  r.noToken = await settle(channel.postMessage({ cmd: 'window:minimize', args: { label: 'studio' } }).then(JSON.parse));
+  r.forgedToken = await settle(channel.postMessage({ cmd: 'window_minimize', args: { label: 'studio' }, token: 'forged' }).then(JSON.parse));
+  r.noToken = await settle(channel.postMessage({ cmd: 'window_minimize', args: { label: 'studio' } }).then(JSON.parse));
   r.frame = await frameReport;
   r.assetInScope = await loadImage(host.convertFileSrc(`${assetDir}/pixel.png`));
   r.assetOutOfScope = await loadImage(host.convertFileSrc(outsideAsset));
@@ -59,8 +59,8 @@ async function phaseA() {
 
 async function windowPhase(phase, op, wanted) {
   await waitFor(phase);
-  const ran = await settle(host.invoke(`window:${op}`, { label: host.label }));
-  const reached = wanted === null || (await until(async () => (await host.invoke('window:is_maximized', { label: 'studio' })) === wanted));
+  const ran = await settle(host.invoke(`window_${op}`, { label: host.label }));
+  const reached = wanted === null || (await until(async () => (await host.invoke('window_is_maximized', { label: 'studio' })) === wanted));
   const size = await settle(host.window.getCurrent().innerSize());
   await report(phase, { ran, reached, size });
 }

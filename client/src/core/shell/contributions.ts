@@ -1,0 +1,170 @@
+// What features add to the shell. Each extension point is a list a feature appends to when it
+// installs (every `add…` returns its own removal); the shell runs the lists and never names the
+// features behind them. An empty list is the shell alone.
+
+import { moduleSpec } from './modules';
+
+/** Runs a contributed effect, logging (never throwing) a failure of the feature behind it. */
+export function safely(what: string, run: () => unknown): void {
+  try {
+    const r = run();
+    if (r instanceof Promise) r.catch((e) => console.warn(`[shell] ${what}失败`, e));
+  } catch (e) {
+    console.warn(`[shell] ${what}失败`, e);
+  }
+}
+
+function contributionList<T>() {
+  const items: T[] = [];
+  return {
+    add(item: T): () => void {
+      items.push(item);
+      return () => {
+        const i = items.indexOf(item);
+        if (i >= 0) items.splice(i, 1);
+      };
+    },
+    all: (): readonly T[] => [...items],
+  };
+}
+
+// ---- navigation guards ----
+
+/** Consulted before the workspace changes; a guard that answers false keeps things as they are
+ * (it tells the user why itself). */
+export interface NavigationGuard {
+  /** Before switching from the current module to `to`. */
+  beforeSwitch?(to: string, from: string | null): boolean | Promise<boolean>;
+  /** Before closing the open project for the project manager. */
+  beforeReturn?(): boolean | Promise<boolean>;
+}
+
+const guards = contributionList<NavigationGuard>();
+export const addNavigationGuard = guards.add;
+export const navigationGuards = guards.all;
+
+// ---- leaving the workspace ----
+
+/** Why the open project's workspace closes: opening another project, back to the project
+ * manager, or the account signed out. */
+export type LeaveReason = 'open' | 'return' | 'signOut';
+
+/** Runs when the workspace of the open project closes, before the project stops being current. */
+export type LeaveHandler = (reason: LeaveReason) => void | Promise<void>;
+
+const leaveHandlers = contributionList<LeaveHandler>();
+export const onLeaveWorkspace = leaveHandlers.add;
+export const workspaceLeaveHandlers = leaveHandlers.all;
+
+// ---- pending edits ----
+
+const flushers = contributionList<() => void>();
+/** A writer of pending edits into the project (run before saving, exporting or closing). */
+export const onFlushEdits = flushers.add;
+
+/** Writes every pending edit into the open project. */
+export function flushEdits(): void {
+  for (const flush of flushers.all()) safely('保存编辑', flush);
+}
+
+// ---- global undo and redo ----
+
+export interface UndoTarget {
+  /** Whether this target takes the keys now (default: always). */
+  active?(): boolean;
+  /** An editable element whose keys the target takes (other fields keep their own undo). */
+  ownsElement?(el: Element): boolean;
+  canUndo(): boolean;
+  undo(): void;
+  canRedo(): boolean;
+  redo(): void;
+}
+
+const undoTargets = contributionList<UndoTarget>();
+export const addUndoTarget = undoTargets.add;
+
+/** The first target that takes the keys now. */
+export function activeUndoTarget(): UndoTarget | undefined {
+  return undoTargets.all().find((t) => t.active?.() ?? true);
+}
+
+// ---- run-time caches cleared by 清理缓存 ----
+
+interface CacheEntry { name: string; clear: () => void | Promise<void>; order?: number }
+const caches = contributionList<CacheEntry>();
+
+/** A run-time cache that 清理缓存 clears: lower `order` first, caches without one last, in the
+ * order they were added. */
+export function registerCache(name: string, clear: () => void | Promise<void>, order?: number): () => void {
+  return caches.add({ name, clear, order });
+}
+
+/** Clears every registered cache in order; resolves to the number of kinds cleared. */
+export async function clearCaches(): Promise<number> {
+  const rank = (c: CacheEntry) => c.order ?? Number.POSITIVE_INFINITY;
+  const ordered = caches.all().map((c, i) => ({ c, i })).sort((a, b) => rank(a.c) - rank(b.c) || a.i - b.i);
+  let count = 0;
+  for (const { c } of ordered) {
+    try {
+      await c.clear();
+      count += 1;
+    } catch (e) {
+      console.warn(`[shell] 清理缓存 ${c.name} 失败`, e);
+    }
+  }
+  return count;
+}
+
+// ---- the home screen ----
+
+/** The screen shown without an open project; a feature registers it. */
+export interface HomeScreen {
+  render(): void;
+  /** Shows a failure line (and a technical hint) instead of the usual content. */
+  showFailure(message: string, detail?: string): void;
+}
+
+let home: HomeScreen | undefined;
+
+export function setHomeScreen(screen: HomeScreen | undefined): void {
+  home = screen;
+}
+
+export function homeScreen(): HomeScreen | undefined {
+  return home;
+}
+
+// ---- remote feature switches ----
+
+export interface FeatureGateResult { enabled: boolean; label?: string }
+type GateSource = (module: string) => FeatureGateResult;
+let gateSource: GateSource | undefined;
+
+/** The source of the remote feature switches (the service configuration). */
+export function setFeatureGateSource(source: GateSource | undefined): void {
+  gateSource = source;
+}
+
+/** The switch of a module; modules without a switch are always open. */
+export function featureGate(name: string): Required<FeatureGateResult> {
+  const spec = moduleSpec(name);
+  if (!spec?.gated) return { enabled: true, label: spec?.label ?? name };
+  let r: FeatureGateResult = { enabled: spec.gateDefault ?? true };
+  if (gateSource) {
+    try { r = gateSource(name); } catch (e) { console.warn('[shell] 功能开关读取失败', e); }
+  }
+  return { enabled: Boolean(r.enabled), label: r.label || name };
+}
+
+export function isOnline(): boolean {
+  return typeof navigator === 'undefined' || navigator.onLine !== false;
+}
+
+/** Whether a module may be entered now: its switch is on and, when it needs one, the network is there. */
+export function moduleAvailable(name: string): boolean {
+  if (!featureGate(name).enabled) return false;
+  return !moduleSpec(name)?.offlineMessage || isOnline();
+}
+
+/** Whether a module's sidebar item is shown. */
+export const moduleVisible = moduleAvailable;

@@ -1,0 +1,469 @@
+/**
+ * The body text area of the open chapter: autosave, indentation on Enter, the layers, typewriter
+ * scrolling and the reading line.
+ *
+ * Autosave: 500 ms after the last input the text is copied into the chapter the timer was
+ * started for (found by project and chapter id, never "the open chapter" of that moment) and the
+ * project is touched. `flush()` does the same at once; every path that leaves the text area
+ * (chapter switch, module switch, export, closing the window) calls it first.
+ */
+import { clipMarkers, normaliseMarkers } from '../markers';
+import { insertIndentedBreak, isIndentingEnter } from '../editor-text';
+import { easeOutCubic, planTypewriterScroll, readingLineBand } from '../typewriter';
+import { editorStyle, type EditorPrefs } from '../editor-prefs';
+import { nowIso, type Project } from '../../../../core/model';
+import { store } from '../../../../core/store';
+import type { Marker, OutlineEntry } from '../types';
+import { measureCaret, measureTextBottom } from './caret-mirror';
+import { announceInput } from './extensions';
+import { clearCorrectionLayer, copyFontToLayers, refreshLayers, syncLayerScroll, type LayerElements } from './layers';
+
+export const AUTOSAVE_MS = 500;
+const COLLAPSE_ANIMATING = 'nav-collapse-animating';
+/** The layers mirror the whole text; in a chapter this long they follow typing after a pause. */
+const LONG_TEXT = 20_000;
+const LAYER_PAUSE_MS = 160;
+
+export interface EditorElements extends LayerElements {
+  readingLine: HTMLElement;
+}
+
+export interface EditorHooks {
+  /** The find term of the layers (popover field or full-text search). */
+  findTerm(): string;
+  scheduleCheckpoint(): void;
+  /** After a key-up, click or selection change: the search panel follows the selection. */
+  selectionSettled(): void;
+  /** The chapter's text was stored (the list's count and badge may change). */
+  saved(chapterId: string): void;
+}
+
+interface PendingSave {
+  timer: ReturnType<typeof setTimeout>;
+  projectId: string;
+  chapterId: string;
+  textarea: HTMLTextAreaElement;
+}
+
+/** Finds a chapter by project and id among the stored projects (the open project may have changed). */
+export function findChapter(projectId: string, chapterId: string): { project: Project; chapter: OutlineEntry } | null {
+  const project = store.projects.find((p) => p.id === projectId);
+  const chapter = project?.outlines?.find((e) => e.id === chapterId);
+  return project && chapter ? { project, chapter } : null;
+}
+
+/** Stores `text` as the chapter's content; touches the project when it is open, else stamps and saves. */
+export function storeChapterText(projectId: string, chapterId: string, text: string): boolean {
+  const found = findChapter(projectId, chapterId);
+  if (!found || found.chapter.content === text) return false;
+  found.chapter.content = text;
+  const marks = normaliseMarkers(found.chapter.novelMarkers);
+  if (marks.length) found.chapter.novelMarkers = clipMarkers(marks, text.length);
+  if (store.currentProjectId === projectId) store.touchProject();
+  else {
+    found.project.modifiedAt = nowIso();
+    store.saveProjects();
+  }
+  return true;
+}
+
+export class BodyEditor {
+  el: EditorElements | null = null;
+  projectId: string | null = null;
+  chapterId: string | null = null;
+  private pending: PendingSave | null = null;
+  private frame = 0;
+  private layerTimer: ReturnType<typeof setTimeout> | null = null;
+  private frameLock = false;
+  private furthestTop = 0;
+  private extraPadding = 0;
+  private basePaddingBottom = 0;
+  private glide = 0;
+  private pastedLength = 0;
+  private textBottom: { length: number; width: number; bottom: number } | null = null;
+  private resizeObserver: ResizeObserver | null = null;
+  private resizeAfterCollapse = false;
+  private detach: (() => void) | null = null;
+
+  constructor(private readonly hooks: EditorHooks) {}
+
+  get textarea(): HTMLTextAreaElement | null {
+    return this.el?.textarea ?? null;
+  }
+
+  /** The open chapter's record, or null. */
+  chapter(): OutlineEntry | null {
+    if (!this.projectId || !this.chapterId) return null;
+    return findChapter(this.projectId, this.chapterId)?.chapter ?? null;
+  }
+
+  markers(): Marker[] {
+    return normaliseMarkers(this.chapter()?.novelMarkers);
+  }
+
+  /**
+   * Shows `chapterId` in the text area. A different text area or chapter than before is flushed
+   * into its own chapter first.
+   */
+  attach(el: EditorElements | null, projectId: string | null, chapterId: string | null): void {
+    if (this.el && (this.el.textarea !== el?.textarea || this.chapterId !== chapterId || this.projectId !== projectId)) {
+      this.flush();
+    }
+    if (this.el?.textarea !== el?.textarea) {
+      this.unlisten();
+      this.el = el;
+      if (el) this.listen(el);
+    }
+    this.projectId = projectId;
+    this.chapterId = el ? chapterId : null;
+    if (!el) return;
+    const chapter = this.chapter();
+    const text = typeof chapter?.content === 'string' ? chapter.content : '';
+    if (el.textarea.value !== text) el.textarea.value = text;
+    this.basePaddingBottom = parseFloat(getComputedStyle(el.textarea).paddingBottom) || 0;
+    this.resetTypewriter();
+  }
+
+  /** Stops listening and forgets the elements (the module was left); flushes first. */
+  release(): void {
+    this.flush();
+    this.unlisten();
+    this.el = null;
+    this.chapterId = null;
+  }
+
+  /** Writes a pending autosave now; true when text was stored. */
+  flush(): boolean {
+    const p = this.pending;
+    if (!p) return false;
+    clearTimeout(p.timer);
+    this.pending = null;
+    const stored = storeChapterText(p.projectId, p.chapterId, p.textarea.value);
+    if (stored) this.hooks.saved(p.chapterId);
+    return stored;
+  }
+
+  /** Whether typed text waits for the autosave timer. */
+  get dirty(): boolean {
+    return this.pending !== null;
+  }
+
+  /** Handles an input of the text area (typed, pasted, or raised by the program). */
+  handleInput(kind: { program: boolean; inputType?: string; inserted?: number } = { program: false }): void {
+    const ta = this.textarea;
+    const projectId = this.projectId;
+    const chapterId = this.chapterId;
+    if (!ta || !projectId || !chapterId) return;
+    const chapter = this.chapter();
+    if (chapter) {
+      const marks = normaliseMarkers(chapter.novelMarkers);
+      if (marks.length) chapter.novelMarkers = clipMarkers(marks, ta.value.length);
+    }
+    this.restartAutosave(ta, projectId, chapterId);
+    if (!kind.program) this.hooks.scheduleCheckpoint();
+    const pasted = kind.inputType === 'insertFromPaste' || kind.inputType === 'insertFromDrop';
+    const inserted = kind.inserted ?? 0;
+    announceInput({
+      chapterId,
+      program: kind.program,
+      typed: kind.program || pasted ? 0 : inserted,
+      pasted: pasted ? this.pastedLength || inserted : 0,
+    });
+    this.pastedLength = 0;
+    this.requestFrame(!kind.program);
+  }
+
+  private restartAutosave(ta: HTMLTextAreaElement, projectId: string, chapterId: string): void {
+    if (this.pending) clearTimeout(this.pending.timer);
+    const pending: PendingSave = {
+      projectId, chapterId, textarea: ta,
+      timer: setTimeout(() => {
+        if (this.pending !== pending) return;
+        this.pending = null;
+        if (storeChapterText(projectId, chapterId, ta.value)) this.hooks.saved(chapterId);
+      }, AUTOSAVE_MS),
+    };
+    this.pending = pending;
+  }
+
+  /** Replaces the whole text as a program edit (formatting, replace), keeping the scroll position. */
+  setText(text: string, selection: { start: number; end: number }): void {
+    const ta = this.textarea;
+    if (!ta) return;
+    const scroll = ta.scrollTop;
+    ta.value = text;
+    ta.setSelectionRange(Math.min(selection.start, text.length), Math.min(selection.end, text.length));
+    const keep = () => { ta.scrollTop = scroll; };
+    keep();
+    requestAnimationFrame(() => { keep(); requestAnimationFrame(keep); });
+  }
+
+  /** Stores the text area into the chapter at once (program edits store immediately). */
+  storeNow(): void {
+    if (this.pending) {
+      clearTimeout(this.pending.timer);
+      this.pending = null;
+    }
+    const ta = this.textarea;
+    if (!ta || !this.projectId || !this.chapterId) return;
+    if (storeChapterText(this.projectId, this.chapterId, ta.value)) this.hooks.saved(this.chapterId);
+  }
+
+  // ---- frame work: layers, caret lock, reading line ----
+
+  private requestFrame(lock: boolean): void {
+    this.frameLock = this.frameLock || lock;
+    if (this.frame) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      const doLock = this.frameLock;
+      this.frameLock = false;
+      this.refreshLayersAfterTyping();
+      if (doLock) this.lockCaret();
+      else this.drawReadingLine();
+    });
+  }
+
+  refreshLayers(): void {
+    this.cancelLayerTimer();
+    if (!this.el) return;
+    refreshLayers(this.el, this.hooks.findTerm(), this.markers());
+  }
+
+  /** While typing in a long chapter with find marks or highlighter marks shown, the layers are
+   * redrawn once typing pauses rather than on every frame. */
+  private refreshLayersAfterTyping(): void {
+    const el = this.el;
+    if (!el) return;
+    const heavy = el.textarea.value.length > LONG_TEXT && (Boolean(this.hooks.findTerm()) || this.markers().length > 0);
+    if (!heavy) {
+      this.refreshLayers();
+      return;
+    }
+    this.cancelLayerTimer();
+    this.layerTimer = setTimeout(() => this.refreshLayers(), LAYER_PAUSE_MS);
+  }
+
+  private cancelLayerTimer(): void {
+    if (this.layerTimer !== null) clearTimeout(this.layerTimer);
+    this.layerTimer = null;
+  }
+
+  clearCorrection(): void {
+    if (this.el) clearCorrectionLayer(this.el);
+  }
+
+  applyPrefs(prefs: EditorPrefs): void {
+    const el = this.el;
+    if (!el) return;
+    const style = editorStyle(prefs);
+    el.textarea.style.fontSize = style.fontSize;
+    el.textarea.style.fontFamily = style.fontFamily;
+    el.textarea.style.lineHeight = style.lineHeight;
+    copyFontToLayers(el, style);
+    el.readingLine.dataset.enabled = prefs.readingLineHighlight ? '1' : '0';
+    this.textBottom = null;
+    this.refreshLayers();
+    this.drawReadingLine();
+  }
+
+  resetTypewriter(): void {
+    this.furthestTop = 0;
+    this.cancelGlide();
+    this.setExtraPadding(0);
+  }
+
+  private setExtraPadding(px: number): void {
+    this.extraPadding = px;
+    const el = this.el;
+    if (!el) return;
+    const value = px > 0 ? `${this.basePaddingBottom + px}px` : '';
+    el.textarea.style.paddingBottom = value;
+    for (const layer of [el.find, el.marker, el.correct]) layer.style.paddingBottom = value;
+  }
+
+  /** Typewriter scrolling: keeps the caret at its reading height, then redraws the reading line. */
+  lockCaret(): void {
+    const ta = this.textarea;
+    if (!ta || !ta.isConnected || ta.clientHeight === 0) return;
+    const caret = measureCaret(ta, ta.selectionEnd);
+    const furthest = this.furthestTop;
+    this.furthestTop = Math.max(this.furthestTop, caret.top);
+    const plan = planTypewriterScroll(
+      { top: caret.top, lineHeight: caret.lineHeight },
+      { scrollTop: ta.scrollTop, viewHeight: ta.clientHeight, maxScrollTop: ta.scrollHeight - ta.clientHeight },
+      furthest,
+    );
+    if (plan.action === 'scroll') {
+      if (plan.extraPaddingBottom > 0) this.setExtraPadding(this.extraPadding + plan.extraPaddingBottom);
+      this.glideTo(plan.to, plan.durationMs);
+    }
+    this.drawReadingLine(caret);
+  }
+
+  /** Focus: the furthest-caret mark rises to the caret when it lies lower, then the caret is locked. */
+  onFocus(): void {
+    const ta = this.textarea;
+    if (!ta) return;
+    const caret = measureCaret(ta, ta.selectionEnd);
+    this.furthestTop = Math.max(this.furthestTop, caret.top);
+    this.lockCaret();
+  }
+
+  private glideTo(to: number, durationMs: number): void {
+    const ta = this.textarea;
+    if (!ta) return;
+    this.cancelGlide();
+    const from = ta.scrollTop;
+    if (durationMs <= 0 || Math.abs(to - from) < 1.5) {
+      ta.scrollTop = to;
+      return;
+    }
+    const started = performance.now();
+    const step = (now: number) => {
+      const t = Math.min(1, (now - started) / durationMs);
+      ta.scrollTop = from + (to - from) * easeOutCubic(t);
+      if (t < 1) this.glide = requestAnimationFrame(step);
+      else this.glide = 0;
+    };
+    this.glide = requestAnimationFrame(step);
+  }
+
+  private cancelGlide(): void {
+    if (this.glide) cancelAnimationFrame(this.glide);
+    this.glide = 0;
+  }
+
+  drawReadingLine(metrics?: { paragraphTop: number; lineHeight: number }): void {
+    const el = this.el;
+    if (!el) return;
+    const band = el.readingLine;
+    const ta = el.textarea;
+    if (band.dataset.enabled === '0' || !ta.isConnected || ta.clientHeight === 0) {
+      band.hidden = true;
+      return;
+    }
+    const m = metrics ?? measureCaret(ta, ta.selectionEnd);
+    const { top, height } = readingLineBand(m.paragraphTop, m.lineHeight);
+    band.hidden = false;
+    band.style.top = `${ta.offsetTop + top - ta.scrollTop}px`;
+    band.style.height = `${height}px`;
+  }
+
+  // ---- listeners ----
+
+  private listen(el: EditorElements): void {
+    const ta = el.textarea;
+    const ac = new AbortController();
+    const opts = { signal: ac.signal };
+    ta.addEventListener('keydown', (e) => this.onKeyDown(e), opts);
+    ta.addEventListener('input', (e) => {
+      const ie = e as InputEvent;
+      this.handleInput({ program: false, inputType: ie.inputType, inserted: ie.data?.length ?? 0 });
+    }, opts);
+    ta.addEventListener('paste', (e) => { this.pastedLength = e.clipboardData?.getData('text/plain').length ?? 0; }, opts);
+    ta.addEventListener('drop', (e) => { this.pastedLength = e.dataTransfer?.getData('text/plain').length ?? 0; }, opts);
+    ta.addEventListener('scroll', () => {
+      syncLayerScroll(el);
+      this.drawReadingLine();
+    }, { ...opts, passive: true });
+    ta.addEventListener('keyup', () => requestAnimationFrame(() => this.settle(true)), opts);
+    ta.addEventListener('mouseup', (e) => {
+      if (e.button === 0) setTimeout(() => this.settle(true), 10);
+    }, opts);
+    ta.addEventListener('select', () => this.settle(false), opts);
+    ta.addEventListener('focus', () => this.onFocus(), opts);
+    ta.addEventListener('mousemove', (e) => this.updatePointer(e), opts);
+    if (typeof ResizeObserver !== 'undefined') {
+      this.resizeObserver = new ResizeObserver(() => this.onResize());
+      this.resizeObserver.observe(ta);
+    }
+    this.detach = () => ac.abort();
+  }
+
+  private unlisten(): void {
+    this.detach?.();
+    this.detach = null;
+    this.cancelLayerTimer();
+    this.resizeObserver?.disconnect();
+    this.resizeObserver = null;
+    if (this.frame) cancelAnimationFrame(this.frame);
+    this.frame = 0;
+    this.cancelGlide();
+  }
+
+  private onKeyDown(e: KeyboardEvent): void {
+    if (!isIndentingEnter(e) || e.keyCode === 229) return;
+    const ta = this.textarea;
+    if (!ta) return;
+    e.preventDefault();
+    const edit = insertIndentedBreak(ta.value, ta.selectionStart, ta.selectionEnd);
+    const start = Math.min(ta.selectionStart, ta.selectionEnd);
+    const end = Math.max(ta.selectionStart, ta.selectionEnd);
+    ta.setRangeText(edit.text.slice(start, edit.selectionStart), start, end, 'end');
+    this.handleInput({ program: false, inserted: edit.selectionStart - start });
+  }
+
+  /** After a key-up, click or selection change: layers, correction layer, caret lock, search panel. */
+  private settle(lock: boolean): void {
+    if (!this.el) return;
+    this.refreshLayersAfterTyping();
+    if (lock) this.lockCaret();
+    this.hooks.selectionSettled();
+  }
+
+  private onResize(): void {
+    const app = document.getElementById('appContainer');
+    if (app?.classList.contains(COLLAPSE_ANIMATING)) {
+      if (!this.resizeAfterCollapse) {
+        this.resizeAfterCollapse = true;
+        const wait = () => {
+          if (app.classList.contains(COLLAPSE_ANIMATING)) setTimeout(wait, 60);
+          else {
+            this.resizeAfterCollapse = false;
+            this.onResize();
+          }
+        };
+        setTimeout(wait, 60);
+      }
+      return;
+    }
+    this.textBottom = null;
+    this.refreshLayers();
+    this.lockCaret();
+  }
+
+  /** Text cursor over the text, the arrow more than 8 pixels below its end. */
+  private updatePointer(e: MouseEvent): void {
+    const ta = this.textarea;
+    if (!ta) return;
+    const width = ta.clientWidth;
+    if (!this.textBottom || this.textBottom.length !== ta.value.length || this.textBottom.width !== width) {
+      this.textBottom = { length: ta.value.length, width, bottom: measureTextBottom(ta) };
+    }
+    const y = e.offsetY + ta.scrollTop;
+    const below = y > this.textBottom.bottom + 8;
+    ta.style.cursor = below ? 'default' : '';
+  }
+
+  /** Applies a selection (a search hit) and keeps the caret locked over the next two frames. */
+  select(start: number, end: number): void {
+    const ta = this.textarea;
+    if (!ta) return;
+    const len = ta.value.length;
+    ta.focus({ preventScroll: true });
+    ta.setSelectionRange(Math.min(start, len), Math.min(end, len));
+    this.furthestTop = 0;
+    this.lockCaret();
+    requestAnimationFrame(() => {
+      this.lockCaret();
+      requestAnimationFrame(() => this.lockCaret());
+    });
+    this.refreshLayers();
+  }
+
+  /** A program input: the same work as typing, but no history checkpoint and no caret lock. */
+  programInput(): void {
+    this.handleInput({ program: true });
+  }
+}

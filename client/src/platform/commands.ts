@@ -1,0 +1,109 @@
+// The host's commands and window labels: the one place on the page that spells them. Each entry
+// carries its argument and result types; `HostBridge.call` takes an entry, so a call site can
+// neither misspell a name nor pass arguments of the wrong shape. Argument keys are camel case,
+// result keys snake case, as the host writes them. A cancelled system dialog answers null.
+
+/** One host command: its wire name, with its argument and result types riding along. */
+export interface HostCommand<Args extends object = Record<string, never>, Result = unknown> {
+  readonly name: string;
+  /** Type carriers only; never set at run time. */
+  readonly args?: Args;
+  readonly result?: Result;
+}
+
+export type ArgsOf<C> = C extends HostCommand<infer A, unknown> ? A : never;
+export type ResultOf<C> = C extends HostCommand<object, infer R> ? R : never;
+
+import type { HostResult } from './host-api';
+
+const command = <Args extends object = Record<string, never>, Result = null>(name: string): HostCommand<Args, Result> => ({ name });
+
+/** A file of the host's theme image store. */
+export interface HostImageFile { absolute_path: string; file_name: string; mime: string }
+/** A file read from a folder the writer picked. */
+export interface HostFolderFile { name: string; data_base64: string }
+export interface HostPoint { x: number; y: number }
+export interface HostSize { width: number; height: number }
+
+interface SecretKey { service: string; account: string }
+
+export const HOST_COMMANDS = {
+  bootReady: command('host_boot_ready'),
+  openExternal: command<{ url: string }>('host_open_external'),
+
+  retreatBegin: command<{ shieldQuote?: string }>('retreat_begin'),
+  retreatEnd: command('retreat_end'),
+
+  secretGet: command<SecretKey, string | null>('secret_get'),
+  secretSet: command<SecretKey & { secret: string }>('secret_set'),
+  secretDelete: command<SecretKey>('secret_delete'),
+
+  themeBgPickStaging: command<Record<string, never>, HostImageFile | null>('theme_bg_pick_staging'),
+  themeBgGetStaging: command<Record<string, never>, HostImageFile | null>('theme_bg_get_staging'),
+  themeBgGetActive: command<Record<string, never>, HostImageFile | null>('theme_bg_get_active'),
+  themeBgCommitStaging: command<Record<string, never>, HostImageFile | null>('theme_bg_commit_staging'),
+  themeBgDiscardStaging: command('theme_bg_discard_staging'),
+  themeBgClearAll: command('theme_bg_clear_all'),
+
+  /** Writes a project file into a folder the writer picks; answers the written path. */
+  exportSaveVellamToFolder: command<{ fileName: string; dataBase64: string }, string | null>('export_save_vellam_to_folder'),
+  /** Reads the text files of a folder the writer picks. */
+  importPickFolderFiles: command<Record<string, never>, HostFolderFile[] | null>('import_pick_folder_files'),
+} as const;
+
+/** Window operations on the calling window (`label` names it; the bridge adds it). */
+export const WINDOW_COMMANDS = {
+  minimize: command<{ label: string }>('window_minimize'),
+  maximize: command<{ label: string }>('window_maximize'),
+  unmaximize: command<{ label: string }>('window_unmaximize'),
+  toggle_maximize: command<{ label: string }>('window_toggle_maximize'),
+  is_maximized: command<{ label: string }, boolean>('window_is_maximized'),
+  close: command<{ label: string }>('window_close'),
+  set_always_on_top: command<{ label: string; value: boolean }>('window_set_always_on_top'),
+  is_always_on_top: command<{ label: string }, boolean>('window_is_always_on_top'),
+  start_dragging: command<{ label: string }>('window_start_dragging'),
+  inner_size: command<{ label: string }, HostSize>('window_inner_size'),
+  outer_size: command<{ label: string }, HostSize>('window_outer_size'),
+  inner_position: command<{ label: string }, HostPoint>('window_inner_position'),
+  outer_position: command<{ label: string }, HostPoint>('window_outer_position'),
+} as const;
+
+/** The window operations the page runs on its own window (the rest serve the injected handle). */
+export const WINDOW_OPS = [
+  'minimize', 'maximize', 'unmaximize', 'toggle_maximize', 'is_maximized',
+  'close', 'set_always_on_top', 'is_always_on_top',
+] as const satisfies readonly (keyof typeof WINDOW_COMMANDS)[];
+export type WindowOp = (typeof WINDOW_OPS)[number];
+
+// ---- window labels: a label names at most one window ----
+
+export const MAIN_WINDOW_LABEL = 'studio';
+export const CORRECT_TOOL_LABEL = 'tool-correct';
+export const CHAR_DRAFT_TOOL_LABEL = 'tool-char-draft';
+export type ToolWindowLabel = typeof CORRECT_TOOL_LABEL | typeof CHAR_DRAFT_TOOL_LABEL;
+
+const MODULE_POPOUT_PREFIX = 'mod-popout-';
+const RETREAT_SHIELD_PREFIX = 'retreat-shield-';
+
+/** The label of the detached window of a module tab. */
+export function modulePopoutLabel(tab: string): string {
+  return `${MODULE_POPOUT_PREFIX}${tab}`;
+}
+
+/** The module tab of a detached module window's label; null for any other label. */
+export function modulePopoutTab(label: string): string | null {
+  return label.startsWith(MODULE_POPOUT_PREFIX) ? label.slice(MODULE_POPOUT_PREFIX.length) : null;
+}
+
+/** The label of the n-th retreat shield (one per other monitor). */
+export function retreatShieldLabel(n: number): string {
+  return `${RETREAT_SHIELD_PREFIX}${n}`;
+}
+
+export function isToolWindowLabel(label: string): label is ToolWindowLabel {
+  return label === CORRECT_TOOL_LABEL || label === CHAR_DRAFT_TOOL_LABEL;
+}
+
+/** A caller of host commands: `HostBridge.call` in the page, a recording fake in tests. Results
+ * stay unknown here; the feature reading them checks their shape. */
+export type HostCaller = <C extends HostCommand<object, unknown>>(cmd: C, args: ArgsOf<C>) => Promise<HostResult<unknown>>;

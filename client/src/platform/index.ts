@@ -1,0 +1,18 @@
+// platform/: the page side of the desktop host. The bridge (`HostBridge`, the only reader of the
+// injected host API), the page-drawn window chrome and its layout, the always-on-top pin, the
+// retreat lock on the window controls, and `commands.ts`, the one table of host commands (with
+// their argument and result types) and window labels. Nothing here imports from core/, services/
+// or features/; a feature that needs the host calls a command of the table through HostBridge.
+
+export { HostBridge, labelFromRoot } from './bridge';
+export type { HostResult, HostWindowHandle, WindowOp } from './bridge';
+export {
+  HOST_COMMANDS, MAIN_WINDOW_LABEL, CORRECT_TOOL_LABEL, CHAR_DRAFT_TOOL_LABEL, WINDOW_COMMANDS,
+  modulePopoutLabel, modulePopoutTab, retreatShieldLabel,
+} from './commands';
+export type { ArgsOf, HostCaller, HostCommand, ResultOf } from './commands';
+export { refreshMaximizedState, setNavCollapsedChrome, startDesktopChrome } from './chrome';
+export { DRAG_REGION_ATTR, ensureDragRails } from './chrome-dom';
+export { runLayoutPass, scheduleLayoutPass, setPopoutModeReapplier } from './layout';
+export { currentPinKey, pinStorageKey, readPinned, refreshPin, restorePin, showPinState, togglePin } from './pin';
+export { isRetreatLocked, onRetreatLockReleased, setRetreatLock } from './retreat-lock';

@@ -1,0 +1,21 @@
+#include "commands/export/export_commands.hpp"
+
+#include "core/export_file.hpp"
+#include "core/json_args.hpp"
+#include "core/utf8_text.hpp"
+
+namespace vellam {
+
+void registerExportCommands(CommandRegistry& registry, HostServices& host) {
+  registry.add("export_save_vellam_to_folder", [&host](const CommandCall& call) {
+    const std::string fileName = requireString(call.args, "fileName");
+    const std::string data = requireString(call.args, "dataBase64");
+    const auto folder = host.dialogs.pickFolder("选择项目文件导出文件夹", call.callerLabel);
+    if (!folder) return CommandResult::success();
+    const auto written = export_project::saveExport(*folder, fileName, data);
+    if (!written.ok()) return CommandResult::failure(written.error);
+    return CommandResult::success(repairUtf8(written.path.string()));
+  });
+}
+
+}  // namespace vellam

@@ -1,0 +1,32 @@
+#pragma once
+// Collecting the manuscript files of a folder for the import: .txt, .md and .docx files (any
+// letter case) of at most 1 MiB, from the folder and its sub-folders at any depth, depth first
+// in listing order. Links are followed, but a folder is never walked twice, so link cycles end.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vellam::import_folder {
+
+inline constexpr std::uintmax_t kMaxFileBytes = 1024 * 1024;
+
+struct PickedFile {
+  std::string name;         // the file's own name (valid UTF-8)
+  std::string dataBase64;   // its bytes
+};
+
+struct CollectResult {
+  std::vector<PickedFile> files;
+  std::string error;  // Chinese failure text; set when nothing could be returned
+  bool ok() const { return error.empty(); }
+};
+
+// Whether a file name is admitted by its ending (.txt, .md, .docx; ".doc" is not).
+bool isImportableName(std::string_view name);
+
+// The admitted files under `folder`; an error when a folder cannot be listed, a file cannot be
+// read, or nothing usable was found.
+CollectResult collectFolderFiles(const std::filesystem::path& folder);
+
+}  // namespace vellam::import_folder

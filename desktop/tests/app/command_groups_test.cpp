@@ -1,0 +1,61 @@
+// The composition root offers exactly the host's command table.
+#include "app/command_groups.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_host.hpp"
+
+namespace vellam {
+namespace {
+
+using namespace vellam::testing;
+
+TEST(CommandGroups, RegisterEveryCommandOnceAndOnlySecretGetIsSecret) {
+  FakeHost host;
+  CommandRegistry registry;
+  app::registerCommandGroups(registry, host.services);
+
+  const std::vector<std::string> expected{
+      "export_save_vellam_to_folder",
+      "host_boot_ready",
+      "host_open_external",
+      "import_pick_folder_files",
+      "retreat_begin",
+      "retreat_end",
+      "secret_delete",
+      "secret_get",
+      "secret_set",
+      "theme_bg_clear_all",
+      "theme_bg_commit_staging",
+      "theme_bg_discard_staging",
+      "theme_bg_get_active",
+      "theme_bg_get_staging",
+      "theme_bg_pick_staging",
+      "window_close",
+      "window_inner_position",
+      "window_inner_size",
+      "window_is_always_on_top",
+      "window_is_maximized",
+      "window_maximize",
+      "window_minimize",
+      "window_outer_position",
+      "window_outer_size",
+      "window_set_always_on_top",
+      "window_start_dragging",
+      "window_toggle_maximize",
+      "window_unmaximize",
+  };
+  EXPECT_EQ(registry.names(), expected);  // the registry lists names in order
+
+  std::vector<std::string> secret;
+  for (const std::string& name : registry.names()) {
+    if (registry.resultIsSecret(name)) secret.push_back(name);
+  }
+  EXPECT_EQ(secret, std::vector<std::string>{"secret_get"});
+}
+
+}  // namespace
+}  // namespace vellam

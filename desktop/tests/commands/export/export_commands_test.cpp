@@ -1,0 +1,37 @@
+// The export command: the native folder picker, then the file written there.
+#include "commands/export/export_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/base64.hpp"
+#include "support/command_group_test.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vellam {
+namespace {
+
+using namespace vellam::testing;
+
+class ExportCommandsTest : public CommandGroupTest<registerExportCommands> {
+ protected:
+  TempDir tmp_;
+  const std::filesystem::path& dir_ = tmp_.path();
+};
+
+TEST_F(ExportCommandsTest, AsksForAFolder) {
+  const nlohmann::json args{{"fileName", "长夜.vellam"}, {"dataBase64", base64Encode("data")}};
+
+  const CommandResult cancelled = call("export_save_vellam_to_folder", args);
+  EXPECT_TRUE(cancelled.ok);
+  EXPECT_TRUE(cancelled.value.is_null());
+  EXPECT_EQ(host_.dialogs.titles, std::vector<std::string>{"选择项目文件导出文件夹"});
+
+  host_.dialogs.folders.push_back(dir_);
+  const CommandResult saved = call("export_save_vellam_to_folder", args);
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(saved.value, (dir_ / "长夜.vellam").string());
+  EXPECT_EQ(readText(dir_ / "长夜.vellam"), "data");
+}
+
+}  // namespace
+}  // namespace vellam

@@ -1,0 +1,60 @@
+// Bringing up the main window against a recording window system, and the start-up trace.
+#include "core/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/startup_trace.hpp"
+#include "support/fake_host.hpp"
+
+namespace vellam {
+namespace {
+
+using namespace vellam::testing;
+
+TEST(Startup, CreatesFitsCentresAndRaisesTheMainWindowBriefly) {
+  FakeWindows windows;
+  windows.monitor = MonitorGeometry{0, 0, 1280, 720, 1.0};
+  ManualScheduler scheduler;
+  ASSERT_EQ(startMainWindow(AppConfig{}, windows, scheduler), std::nullopt);
+
+  const WindowSpec& spec = windows.windows.at("studio").spec;
+  EXPECT_EQ(spec.url, "vellam://app/index.html");
+  EXPECT_EQ(spec.title, "栖文");
+  EXPECT_FALSE(spec.decorated);
+  EXPECT_FALSE(spec.visible);  // shown only once fitted
+  EXPECT_EQ(spec.minSize, (LogicalSize{960, 540}));
+  const std::vector<std::string> expected{"create studio", "size 1152x648", "move 64,36", "action 2",
+                                          "action 0", "action 1", "on-top"};
+  EXPECT_EQ(windows.log, expected);
+
+  ASSERT_EQ(scheduler.delayed.size(), 1u);
+  EXPECT_EQ(scheduler.delayed[0].first, std::chrono::milliseconds(800));
+  scheduler.delayed[0].second();
+  EXPECT_FALSE(windows.windows.at("studio").onTop);
+}
+
+TEST(Startup, NoMonitorKeepsDefaultSizeAndCreationErrorsAreReported) {
+  FakeWindows windows;
+  ManualScheduler scheduler;
+  ASSERT_EQ(startMainWindow(AppConfig{}, windows, scheduler), std::nullopt);
+  EXPECT_EQ(windows.log[1], "size 1536x864");
+  EXPECT_EQ(windows.log[2], "action 2");  // not moved without a monitor
+
+  FakeWindows broken;
+  broken.failCreate = true;
+  EXPECT_EQ(startMainWindow(AppConfig{}, broken, scheduler), "no display");
+}
+
+TEST(StartupTraceTest, ReportsTheMainWindowOnce) {
+  StartupTrace trace(true, [] { return 42LL; });
+  EXPECT_EQ(trace.bootReady("tool-correct", "studio"), "");
+  EXPECT_EQ(trace.bootReady("studio", "studio"), "boot-ready-ms=42");
+  EXPECT_EQ(trace.bootReady("studio", "studio"), "");
+  StartupTrace off(false, [] { return 42LL; });
+  EXPECT_EQ(off.bootReady("studio", "studio"), "");
+}
+
+}  // namespace
+}  // namespace vellam

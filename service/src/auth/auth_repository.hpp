@@ -1,0 +1,100 @@
+#pragma once
+// What accounts store: users, devices and sessions, verification codes and
+// rate-limit counters. Each operation leases a connection and runs in its own
+// transaction where it writes more than one row. Lookups by id are always
+// scoped to their owner.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "auth/rate_limiter.hpp"
+#include "db/database.hpp"
+#include "http/request_context.hpp"
+
+namespace vellam {
+
+struct UserRecord {
+  int64_t id = 0;
+  std::string nickname;
+  std::optional<std::string> username, email, phone;
+  std::optional<std::string> passwordHash;
+  std::optional<std::string> securityQuestion, securityAnswerHash;
+  std::optional<std::string> avatar;
+  int64_t createdAt = 0;
+  std::optional<int64_t> lastLoginAt;
+};
+
+struct NewUser {
+  std::string nickname;
+  std::optional<std::string> email, phone;
+  std::string passwordHash;
+  std::optional<std::string> securityQuestion, securityAnswerHash;
+};
+
+struct SessionRecord {
+  int64_t id = 0;
+  std::optional<int64_t> deviceId;
+  int64_t expiresAt = 0;
+  int64_t lastSeenAt = 0;
+  std::optional<int64_t> revokedAt;
+  UserRecord user;
+};
+
+enum class RevokeOthers { No, Yes };
+
+struct NewSessionOutcome {
+  int64_t sessionId = 0;
+  int64_t revokedElsewhere = 0;  // sessions of other devices ended by this sign-in
+};
+
+struct CodeRecord {
+  int64_t id = 0;
+  std::string codeHash;
+  int64_t expiresAt = 0;
+  int attempts = 0;
+  std::optional<int64_t> consumedAt;
+};
+
+class AuthRepository {
+ public:
+  explicit AuthRepository(db::Pool& pool) : pool_(pool) {}
+
+  // Users. The account is already normalised; its kind picks the column.
+  std::optional<UserRecord> findUserByAccount(const std::string& account);
+  std::optional<UserRecord> findUser(int64_t userId);
+  // nullopt when the e-mail or phone is already registered.
+  std::optional<int64_t> createUser(const NewUser& user, int64_t now);
+  void setPassword(int64_t userId, const std::string& hash);
+  void setSecurityQuestion(int64_t userId, const std::string& question, const std::string& answerHash);
+  void recordLogin(int64_t userId, int64_t now);
+
+  // Sessions. A new session replaces earlier ones of the same device, and with
+  // RevokeOthers::Yes ends those of every other device too.
+  NewSessionOutcome createSession(int64_t userId, const DeviceInfo& device, const std::string& tokenHash,
+                                  int64_t now, int64_t expiresAt, RevokeOthers revokeOthers);
+  std::optional<SessionRecord> findSession(const std::string& tokenHash);
+  void touchSession(const SessionRecord& s, const DeviceInfo& device, int64_t now);
+  int64_t revokeSessions(int64_t userId, const std::string& reason, int64_t now);
+
+  // Verification codes: issuing one retires the earlier codes of its target and purpose.
+  int64_t issueCode(const std::string& target, const std::string& purpose, const std::string& codeHash,
+                    int64_t now, int64_t expiresAt);
+  std::optional<CodeRecord> latestCode(const std::string& target, const std::string& purpose);
+  void countCodeAttempt(int64_t codeId);
+  // False when another request used the code first.
+  bool consumeCode(int64_t codeId, int64_t now);
+  void dropCode(int64_t codeId);
+
+  // Rate-limit counters (windows anchored at their first event).
+  RateCounter hitCounter(const std::string& bucket, int64_t now, int64_t windowMs);
+  RateCounter peekCounter(const std::string& bucket);
+  void clearCounter(const std::string& bucket);
+
+  // Drops expired codes, stale counters and long-dead sessions.
+  void purgeExpired(int64_t now);
+
+ private:
+  db::Pool& pool_;
+};
+
+}  // namespace vellam

@@ -1,0 +1,77 @@
+#include "http/router.hpp"
+
+#include <optional>
+
+#include "http/json_body.hpp"
+
+namespace vellam {
+namespace {
+
+using Params = std::map<std::string, std::string>;
+
+// The path parameters when `path` fits `pattern`.
+std::optional<Params> fit(std::string_view pattern, std::string_view path) {
+  Params params;
+  while (!pattern.empty() && !path.empty()) {
+    const size_t patternEnd = pattern.find('/', 1);
+    const size_t pathEnd = path.find('/', 1);
+    const std::string_view want = pattern.substr(0, patternEnd);
+    const std::string_view got = path.substr(0, pathEnd);
+    if (want.size() > 3 && want.substr(0, 2) == "/{" && want.back() == '}') {
+      if (got.size() < 2) return std::nullopt;
+      params.emplace(want.substr(2, want.size() - 3), got.substr(1));
+    } else if (want != got) {
+      return std::nullopt;
+    }
+    pattern.remove_prefix(want.size());
+    path.remove_prefix(got.size());
+  }
+  if (!pattern.empty() || !path.empty()) return std::nullopt;
+  return params;
+}
+
+bool readsJsonBody(Method method) { return method == Method::Post || method == Method::Put; }
+
+}  // namespace
+
+std::string_view methodName(Method method) {
+  switch (method) {
+    case Method::Get: return "GET";
+    case Method::Post: return "POST";
+    case Method::Put: return "PUT";
+    case Method::Delete: return "DELETE";
+  }
+  return "";
+}
+
+void Router::add(Method method, std::string pattern, Handler handler) {
+  routes_.push_back(Route{method, std::move(pattern), std::move(handler)});
+}
+
+Reply Router::dispatch(std::string_view method, std::string_view path, std::string_view body,
+                       RequestContext ctx) const {
+  if (method == "HEAD") method = "GET";
+  std::string allow;
+  for (const auto& route : routes_) {
+    auto params = fit(route.pattern, path);
+    if (!params) continue;
+    const std::string_view name = methodName(route.method);
+    if (name != method) {
+      if (allow.find(name) == std::string::npos) allow += (allow.empty() ? "" : ", ") + std::string(name);
+      continue;
+    }
+    if (readsJsonBody(route.method)) {
+      auto parsed = parseJsonObject(body);
+      if (!parsed) return Reply::fail(parsed.error());
+      ctx.body = std::move(*parsed);
+    }
+    ctx.pathParams = std::move(*params);
+    return route.handler(ctx);
+  }
+  if (allow.empty()) return Reply::fail(frameworkError(404, 0));
+  Reply reply = Reply::fail(frameworkError(405, 0));
+  reply.headers.emplace_back("Allow", allow + ", OPTIONS");
+  return reply;
+}
+
+}  // namespace vellam
