@@ -9,7 +9,7 @@ PKGS=(
   # desktop host
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev zlib1g-dev libsecret-1-dev libidn2-dev
   # service
-  libcpp-httplib-dev libsqlite3-dev libpq-dev libsodium-dev libcurl4-openssl-dev
+  libboost1.81-dev libsqlite3-dev libpq-dev libsodium-dev libcurl4-openssl-dev
   postgresql curl
   # engine (WebAssembly)
   emscripten

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@ constexpr const char* kUsage = R"(用法：vellam-service [设置参数]        
   --rate-send-target N/SEC  --rate-send-address N/SEC  --rate-login-account N/SEC
   --rate-login-address N/SEC  --rate-reset-account N/SEC  --rate-reset-address N/SEC
   --max-body-bytes N  --threads N  --trust-forwarded-for
+  --idle-timeout-seconds N  --head-timeout-seconds N  --body-timeout-seconds N
 )";
 
 void prepareStorage(const Settings& s) {
@@ -47,6 +49,15 @@ void prepareStorage(const Settings& s) {
   if (!s.usesPostgres()) {
     const auto parent = std::filesystem::path(s.databaseUrl).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
+  }
+}
+
+// Every open connection holds a descriptor; take all the system allows.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
   }
 }
 
@@ -66,6 +77,7 @@ int serve(const Settings& settings) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  raiseDescriptorLimit();
 
   db::Pool pool(settings.databaseUrl, static_cast<size_t>(settings.threads) + 1);
   migrateNow(pool);

@@ -68,15 +68,18 @@ std::optional<ApiError> AccountService::throttleAddress(const std::string& scope
   return throttled("too_many_attempts", "尝试过于频繁", d.retryAfterSeconds);
 }
 
-std::optional<ApiError> AccountService::throttledFailures(const std::string& scope, const RateRule& rule,
-                                                          const std::string& id) {
-  const auto d = decideBeforeAttempt(rule, repo_.peekCounter(rateBucket(scope, id)), nowMs());
+// The attempt is counted before the secret is checked, in one statement, so
+// concurrent attempts on one account (on any instance) never outnumber the
+// rule; a success clears the counter. An account already over the limit is
+// refused without a write.
+std::optional<ApiError> AccountService::reserveAttempt(const std::string& scope, const RateRule& rule,
+                                                       const std::string& id) {
+  const std::string bucket = rateBucket(scope, id);
+  const int64_t now = nowMs();
+  auto d = decideBeforeAttempt(rule, repo_.peekCounter(bucket), now);
+  if (d.allowed) d = decideAfterHit(rule, repo_.hitCounter(bucket, now, rule.windowSeconds * 1000), now);
   if (d.allowed) return std::nullopt;
   return throttled("too_many_failures", "错误次数过多", d.retryAfterSeconds);
-}
-
-void AccountService::countFailure(const std::string& scope, const RateRule& rule, const std::string& id) {
-  repo_.hitCounter(rateBucket(scope, id), nowMs(), rule.windowSeconds * 1000);
 }
 
 bool AccountService::verifyOrWaste(const std::optional<std::string>& hash, const std::string& secret) {
@@ -106,12 +109,10 @@ Reply AccountService::passwordLogin(const RequestContext& ctx) {
   if (!req) return Reply::fail(req.error());
   if (auto e = throttleAddress("login.address", settings_.loginPerAddress, ctx.device.ip)) return Reply::fail(*e);
   const auto& rule = settings_.loginFailuresPerAccount;
-  if (auto e = throttledFailures("login.account", rule, req->account)) return Reply::fail(*e);
+  if (auto e = reserveAttempt("login.account", rule, req->account)) return Reply::fail(*e);
   const auto user = repo_.findUserByAccount(req->account);
-  if (!verifyOrWaste(user ? user->passwordHash : std::nullopt, req->password)) {
-    countFailure("login.account", rule, req->account);
+  if (!verifyOrWaste(user ? user->passwordHash : std::nullopt, req->password))
     return Reply::fail(apiError(401, "invalid_credentials", "账号或密码错误"));
-  }
   repo_.clearCounter(rateBucket("login.account", req->account));
   return establishSession(*user, ctx);
 }
@@ -190,13 +191,11 @@ Reply AccountService::resetConfirm(const RequestContext& ctx) {
   if (!req) return Reply::fail(req.error());
   if (auto e = throttleAddress("reset.address", settings_.resetPerAddress, ctx.device.ip)) return Reply::fail(*e);
   const auto& rule = settings_.resetPerAccount;
-  if (auto e = throttledFailures("reset.account", rule, req->account)) return Reply::fail(*e);
+  if (auto e = reserveAttempt("reset.account", rule, req->account)) return Reply::fail(*e);
   const auto user = repo_.findUserByAccount(req->account);
   const auto answerHash = user && user->securityQuestion ? user->securityAnswerHash : std::nullopt;
-  if (!verifyOrWaste(answerHash, normaliseAnswer(req->answer))) {
-    countFailure("reset.account", rule, req->account);
+  if (!verifyOrWaste(answerHash, normaliseAnswer(req->answer)))
     return Reply::fail(apiError(400, "reset_failed", "账号或密保答案不正确"));
-  }
   auto pw = crypto::hashSecret(req->newPassword);
   if (!pw) return Reply::fail(hashFailure());
   repo_.setPassword(user->id, *pw);
@@ -218,11 +217,10 @@ Reply AccountService::setSecurityQuestion(const RequestContext& ctx) {
     return Reply::fail(apiError(400, "password_required", "请先完成「设置 / 更改密码」后再配置密保。"));
   const std::string id = "user:" + std::to_string(user.id);
   const auto& rule = settings_.loginFailuresPerAccount;
-  if (auto e = throttledFailures("verify.user", rule, id)) return Reply::fail(*e);
-  if (!crypto::verifySecret(*user.passwordHash, req->password)) {
-    countFailure("verify.user", rule, id);
+  if (auto e = reserveAttempt("verify.user", rule, id)) return Reply::fail(*e);
+  if (!crypto::verifySecret(*user.passwordHash, req->password))
     return Reply::fail(apiError(403, "password_incorrect", "密码不正确"));
-  }
+  repo_.clearCounter(rateBucket("verify.user", id));
   auto ans = crypto::hashSecret(normaliseAnswer(req->answer));
   if (!ans) return Reply::fail(hashFailure());
   repo_.setSecurityQuestion(user.id, req->question, *ans);

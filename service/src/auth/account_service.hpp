@@ -36,8 +36,7 @@ class AccountService {
  private:
   Reply establishSession(const UserRecord& user, const RequestContext& ctx);
   std::optional<ApiError> throttleAddress(const std::string& scope, const RateRule& rule, const std::string& ip);
-  std::optional<ApiError> throttledFailures(const std::string& scope, const RateRule& rule, const std::string& id);
-  void countFailure(const std::string& scope, const RateRule& rule, const std::string& id);
+  std::optional<ApiError> reserveAttempt(const std::string& scope, const RateRule& rule, const std::string& id);
   bool verifyOrWaste(const std::optional<std::string>& hash, const std::string& secret);
 
   AuthRepository& repo_;

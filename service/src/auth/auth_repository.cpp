@@ -183,9 +183,11 @@ std::optional<CodeRecord> AuthRepository::latestCode(const std::string& target, 
   return CodeRecord{r.i64(0), r.str(1), r.i64(2), static_cast<int>(r.i64(3)), r.optI64(4)};
 }
 
-void AuthRepository::countCodeAttempt(int64_t codeId) {
+bool AuthRepository::takeCodeAttempt(int64_t codeId, int maxAttempts) {
   auto c = pool_.lease();
-  c->query("UPDATE verification_codes SET attempts = attempts + 1 WHERE id = $1", {codeId});
+  return !c->query("UPDATE verification_codes SET attempts = attempts + 1 WHERE id = $1 AND attempts < $2 RETURNING id",
+                   {codeId, int64_t{maxAttempts}})
+              .empty();
 }
 
 bool AuthRepository::consumeCode(int64_t codeId, int64_t now) {

@@ -80,7 +80,8 @@ class AuthRepository {
   int64_t issueCode(const std::string& target, const std::string& purpose, const std::string& codeHash,
                     int64_t now, int64_t expiresAt);
   std::optional<CodeRecord> latestCode(const std::string& target, const std::string& purpose);
-  void countCodeAttempt(int64_t codeId);
+  // Counts one attempt unless `maxAttempts` are used up already (then false).
+  bool takeCodeAttempt(int64_t codeId, int maxAttempts);
   // False when another request used the code first.
   bool consumeCode(int64_t codeId, int64_t now);
   void dropCode(int64_t codeId);

@@ -79,10 +79,12 @@ std::optional<ApiError> CodeService::verify(const std::string& target, const std
   if (rec->expiresAt <= now) return apiError(400, "code_expired", "验证码已过期，请重新获取");
   if (rec->attempts >= settings_.codeMaxAttempts)
     return apiError(400, "code_attempts_exceeded", "验证码错误次数过多，请重新获取");
-  if (!crypto::equalConstantTime(rec->codeHash, crypto::codeHash(key_, target, purpose, code))) {
-    repo_.countCodeAttempt(rec->id);
+  // The guess is counted before it is compared, in one statement, so concurrent
+  // guesses never outnumber the limit.
+  if (!repo_.takeCodeAttempt(rec->id, settings_.codeMaxAttempts))
+    return apiError(400, "code_attempts_exceeded", "验证码错误次数过多，请重新获取");
+  if (!crypto::equalConstantTime(rec->codeHash, crypto::codeHash(key_, target, purpose, code)))
     return apiError(400, "code_invalid", "验证码错误");
-  }
   if (!repo_.consumeCode(rec->id, now)) return apiError(400, "code_used", "验证码已失效，请重新获取");
   return std::nullopt;
 }

@@ -16,7 +16,8 @@ constexpr std::array kKeys = {
     "cors_origins",    "revoke_other_sessions", "trust_forwarded_for", "max_body_bytes",
     "threads",         "code_ttl_seconds",   "code_max_attempts",  "session_ttl_days",
     "code_secret",     "rate.send_target",   "rate.send_address",  "rate.login_account",
-    "rate.login_address", "rate.reset_account", "rate.reset_address",
+    "rate.login_address", "rate.reset_account", "rate.reset_address", "idle_timeout_seconds",
+    "head_timeout_seconds", "body_timeout_seconds",
 };
 
 bool knownKey(const std::string& key) {
@@ -177,6 +178,9 @@ Result<Settings> resolveSettings(const std::vector<SettingLayer>& layers, const 
     else if (key == "trust_forwarded_for") ok = parseBool(value, s.trustForwardedFor);
     else if (key == "max_body_bytes") ok = parseNumber(value, s.maxBodyBytes) && s.maxBodyBytes >= 1024;
     else if (key == "threads") ok = parseNumber(value, s.threads) && s.threads >= 1 && s.threads <= 256;
+    else if (key == "idle_timeout_seconds") ok = parseNumber(value, s.idleTimeoutSeconds) && s.idleTimeoutSeconds >= 1;
+    else if (key == "head_timeout_seconds") ok = parseNumber(value, s.headTimeoutSeconds) && s.headTimeoutSeconds >= 1;
+    else if (key == "body_timeout_seconds") ok = parseNumber(value, s.bodyTimeoutSeconds) && s.bodyTimeoutSeconds >= 1;
     else if (key == "code_ttl_seconds") ok = parseNumber(value, s.codeTtlSeconds) && s.codeTtlSeconds >= 1;
     else if (key == "code_max_attempts") ok = parseNumber(value, s.codeMaxAttempts) && s.codeMaxAttempts >= 1;
     else if (key == "session_ttl_days") ok = parseNumber(value, s.sessionTtlDays) && s.sessionTtlDays >= 1;

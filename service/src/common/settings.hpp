@@ -37,8 +37,11 @@ struct Settings {
   std::vector<std::string> corsOrigins;
   bool revokeOtherSessions = false;
   bool trustForwardedFor = false;
-  size_t maxBodyBytes = 1024 * 1024;
-  int threads = 8;
+  size_t maxBodyBytes = 1024 * 1024;  // routes may allow more
+  int threads = 8;  // workers that run handlers; connections cost none
+  int idleTimeoutSeconds = 60;  // a connection waiting for the first byte of its next request
+  int headTimeoutSeconds = 10;  // from that first byte until the request head is complete
+  int bodyTimeoutSeconds = 30;  // the longest pause while a body arrives or a reply is taken
   int64_t codeTtlSeconds = 600;
   int codeMaxAttempts = 5;
   int64_t sessionTtlDays = 30;

@@ -2,6 +2,12 @@
 
 namespace vellam {
 
+int64_t ConfigRepository::changeCounter() {
+  auto c = pool_.lease();
+  auto rows = c->query("SELECT CAST(value AS BIGINT) FROM config_values WHERE name = 'version'");
+  return rows.empty() ? 0 : rows.front().i64(0);
+}
+
 std::vector<FeatureSwitch> ConfigRepository::features() {
   auto c = pool_.lease();
   std::vector<FeatureSwitch> out;

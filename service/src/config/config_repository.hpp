@@ -30,6 +30,8 @@ class ConfigRepository {
  public:
   explicit ConfigRepository(db::Pool& pool) : pool_(pool) {}
 
+  // The stored "version", which every change below bumps.
+  int64_t changeCounter();
   std::vector<FeatureSwitch> features();
   // False when the feature is unknown and no label was given to create it.
   bool setFeature(const std::string& name, bool enabled, const std::optional<std::string>& label);

@@ -3,7 +3,10 @@
 namespace vellam {
 
 void registerConfigRoutes(Router& router, ConfigService& config) {
-  router.add(Method::Get, "/api/v1/client/config", [&config](const RequestContext&) { return config.get(); });
+  RouteOptions options;
+  options.fromMemory = [&config](const RequestContext&) { return config.getFromMemory(); };
+  router.add(Method::Get, "/api/v1/client/config", [&config](const RequestContext&) { return config.get(); },
+             std::move(options));
 }
 
 }  // namespace vellam

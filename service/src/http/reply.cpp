@@ -9,6 +9,10 @@ nlohmann::json ApiError::toJson() const {
   return j;
 }
 
+std::string serializeJson(const nlohmann::json& doc) {
+  return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 ApiError apiError(int status, std::string code, std::string error, std::string hint) {
   return ApiError{status, std::move(code), std::move(error), std::move(hint), std::nullopt};
 }

@@ -3,6 +3,7 @@
 // `error` (Chinese text for the user), `code`, `message` and optionally `hint`
 // and `retry_after` (seconds).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,10 +34,29 @@ struct Reply {
   int status = 200;
   nlohmann::json body = nlohmann::json::object();
   std::vector<std::pair<std::string, std::string>> headers;  // beyond the engine's own
+  // When set, sent instead of `body`: a success document kept serialized because it is served often.
+  std::shared_ptr<const std::string> serialized;
 
-  static Reply ok(nlohmann::json body) { return Reply{200, std::move(body), {}}; }
-  static Reply fail(const ApiError& e) { return Reply{e.status, e.toJson(), {}}; }
+  static Reply ok(nlohmann::json body) {
+    Reply r;
+    r.body = std::move(body);
+    return r;
+  }
+  static Reply okSerialized(std::shared_ptr<const std::string> text) {
+    Reply r;
+    r.serialized = std::move(text);
+    return r;
+  }
+  static Reply fail(const ApiError& e) {
+    Reply r;
+    r.status = e.status;
+    r.body = e.toJson();
+    return r;
+  }
 };
+
+// JSON text as every reply carries it (invalid UTF-8 replaced, never an exception).
+std::string serializeJson(const nlohmann::json& doc);
 
 // A value or the error that explains why there is none.
 template <class T>

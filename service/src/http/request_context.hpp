@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,14 @@ struct RequestContext {
   std::map<std::string, std::string> query;
   std::map<std::string, std::string> pathParams;  // {name} segments of the route's pattern
 };
+
+// A request target split into its percent-decoded path and query ("+" is a
+// space in the query; the first of repeated names wins).
+struct RequestTarget {
+  std::string path;
+  std::map<std::string, std::string> query;
+};
+RequestTarget splitTarget(std::string_view target);
 
 // The value of a request header, "" when absent.
 using HeaderLookup = std::function<std::string(const char* name)>;

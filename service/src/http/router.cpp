@@ -44,12 +44,15 @@ std::string_view methodName(Method method) {
   return "";
 }
 
-void Router::add(Method method, std::string pattern, Handler handler) {
-  routes_.push_back(Route{method, std::move(pattern), std::move(handler)});
+void Router::add(Method method, std::string pattern, Handler handler, RouteOptions options) {
+  routes_.push_back(Route{method, std::move(pattern), std::move(handler), {}, options});
 }
 
-Reply Router::dispatch(std::string_view method, std::string_view path, std::string_view body,
-                       RequestContext ctx) const {
+void Router::addStream(Method method, std::string pattern, StreamHandler handler, RouteOptions options) {
+  routes_.push_back(Route{method, std::move(pattern), {}, std::move(handler), options});
+}
+
+RouteMatch Router::match(std::string_view method, std::string_view path) const {
   if (method == "HEAD") method = "GET";
   std::string allow;
   for (const auto& route : routes_) {
@@ -60,18 +63,47 @@ Reply Router::dispatch(std::string_view method, std::string_view path, std::stri
       if (allow.find(name) == std::string::npos) allow += (allow.empty() ? "" : ", ") + std::string(name);
       continue;
     }
-    if (readsJsonBody(route.method)) {
-      auto parsed = parseJsonObject(body);
-      if (!parsed) return Reply::fail(parsed.error());
-      ctx.body = std::move(*parsed);
-    }
-    ctx.pathParams = std::move(*params);
-    return route.handler(ctx);
+    return RouteMatch{&route, std::move(*params), {}};
   }
-  if (allow.empty()) return Reply::fail(frameworkError(404, 0));
-  Reply reply = Reply::fail(frameworkError(405, 0));
-  reply.headers.emplace_back("Allow", allow + ", OPTIONS");
-  return reply;
+  RouteMatch miss;
+  if (allow.empty()) {
+    miss.miss = Reply::fail(frameworkError(404, 0));
+  } else {
+    miss.miss = Reply::fail(frameworkError(405, 0));
+    miss.miss.headers.emplace_back("Allow", allow + ", OPTIONS");
+  }
+  return miss;
+}
+
+Outcome Router::run(RouteMatch match, std::string_view body, RequestContext ctx) const {
+  const Route& route = *match.route;
+  if (readsJsonBody(route.method)) {
+    auto parsed = parseJsonObject(body);
+    if (!parsed) return Reply::fail(parsed.error());
+    ctx.body = std::move(*parsed);
+  }
+  ctx.pathParams = std::move(match.params);
+  if (route.handler) return route.handler(ctx);
+  auto stream = route.stream(ctx);
+  if (!stream) return Reply::fail(stream.error());
+  return std::move(*stream);
+}
+
+std::optional<Reply> Router::answerFromMemory(const RouteMatch& match, const RequestContext& ctx) const {
+  const auto& fromMemory = match.route->options.fromMemory;
+  if (!fromMemory) return std::nullopt;
+  RequestContext withParams = ctx;
+  withParams.pathParams = match.params;
+  return fromMemory(withParams);
+}
+
+Reply Router::dispatch(std::string_view method, std::string_view path, std::string_view body,
+                       RequestContext ctx) const {
+  auto found = match(method, path);
+  if (!found.route) return std::move(found.miss);
+  auto outcome = run(std::move(found), body, std::move(ctx));
+  if (auto* reply = std::get_if<Reply>(&outcome)) return std::move(*reply);
+  return Reply::fail(frameworkError(500, 0));
 }
 
 }  // namespace vellam

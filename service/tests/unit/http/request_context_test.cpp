@@ -55,3 +55,23 @@ TEST(RequestContext, ForwardedForCountsOnlyBehindATrustedProxy) {
   EXPECT_EQ(read(headers, true).device.ip, "203.0.113.5");
   EXPECT_EQ(read({}, true).device.ip, "10.0.0.9");
 }
+
+TEST(RequestContext, SplitsTheTargetIntoDecodedPathAndQuery) {
+  const struct {
+    const char* target;
+    const char* path;
+    std::map<std::string, std::string> query;
+  } cases[] = {
+      {"/api/v1/a", "/api/v1/a", {}},
+      {"/api/v1/items/%E5%B0%81%E9%9D%A2?x=1", "/api/v1/items/封面", {{"x", "1"}}},
+      {"/q?category=%E8%BF%9C%E6%96%B9&a+b=c+d&flag&&a+b=second", "/q",
+       {{"category", "远方"}, {"a b", "c d"}, {"flag", ""}}},
+      {"/odd%2?bad=%zz%4", "/odd%2", {{"bad", "%zz%4"}}},
+      {"/plus+stays?", "/plus+stays", {}},
+  };
+  for (const auto& c : cases) {
+    const auto t = splitTarget(c.target);
+    EXPECT_EQ(t.path, c.path) << c.target;
+    EXPECT_EQ(t.query, c.query) << c.target;
+  }
+}
