@@ -1,5 +1,5 @@
 // Workspace modules whose feature has not arrived yet: each keeps its place in the sidebar (and
-// its feature switch) and shows a quiet empty view. A feature that arrives registers its module
+// its feature switch) and says that it is not open yet. A feature that arrives registers its module
 // itself, and its line here goes.
 
 import { registerModule, type ModuleSpec } from '../core/shell';

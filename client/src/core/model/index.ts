@@ -9,3 +9,4 @@ export * from './text';
 export * from './repairs';
 export * from './shape';
 export * from './maps';
+export * from './image-addresses';

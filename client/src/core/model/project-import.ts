@@ -6,7 +6,8 @@
  * named "{name}（副本）", then "{name}（副本2）", "（副本3）"… (first free name) and gets a new sync
  * code. The record is then checked for the types the store and the features rely on and
  * repaired at once (the model's shape check, each feature's import check and the load-time
- * repairs), so an imported file can never stop the application from starting.
+ * repairs), so an imported file can never stop the application from starting, and images that
+ * point outside the app are dropped before anything draws them.
  */
 import { isValidSyncCode, newProjectId, newSyncCode } from './ids';
 import { repairImported, repairProject } from './repairs';
@@ -61,6 +62,6 @@ export function importProjectAsNew(
   }
 
   const problems = [...shape.problems, ...repairImported(project)];
-  repairProject(project);
+  repairProject(project, problems);
   return { ok: true, project, asCopy, problems };
 }

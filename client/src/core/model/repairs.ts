@@ -7,6 +7,7 @@ import {
   defaultMap, defaultSettingRoots,
 } from './defaults';
 import { ensureSyncCode, newEntityId } from './ids';
+import { isLocalImageAddress } from './image-addresses';
 import { summariseChangelogText } from './text';
 import type { ChangelogEntry, Character, Project, ProjectMap } from './types';
 
@@ -112,6 +113,29 @@ export function ensureSettingRoots(project: Project): boolean {
   return added;
 }
 
+/**
+ * Clears the cover and map images whose address is neither a data address nor one of the app's
+ * own files (a record from a file or another installation must not make the page fetch from
+ * outside). Runs after `migrateLegacyMaps`, so the older map fields are covered too. Returns what
+ * it cleared, in Chinese.
+ */
+export function dropOutsideImages(project: Project): string[] {
+  const dropped: string[] = [];
+  if (typeof project.coverImage === 'string' && !isLocalImageAddress(project.coverImage)) {
+    project.coverImage = '';
+    project.coverTransform = null;
+    dropped.push('书封图片指向外部地址，已移除');
+  }
+  for (const map of Array.isArray(project.maps) ? project.maps : []) {
+    if (!isRecord(map) || typeof map.url !== 'string' || isLocalImageAddress(map.url)) continue;
+    map.url = '';
+    delete map.mapImageScale;
+    delete map.mapImageScaleLocked;
+    dropped.push(`地图「${String(map.label ?? '')}」的底图指向外部地址，已移除`);
+  }
+  return dropped;
+}
+
 // ---- repairs that features bring along ----
 
 /** A feature's repairs of the records it owns. */
@@ -134,11 +158,14 @@ export function registerProjectRepair(repair: ProjectRepair): () => void {
   };
 }
 
-/** Runs every load-time repair in order; true when the list must be written back at once (a root or sync code was added). */
-export function repairProject(project: Project): boolean {
+/** Runs every load-time repair in order; true when the list must be written back at once (an outside image was
+ * dropped, a root or sync code was added). What it had to remove is added to `problems`. */
+export function repairProject(project: Project, problems: string[] = []): boolean {
   migrateLegacyMaps(project);
   migrateCharacterChangelogs(project);
-  let writeBack = false;
+  const dropped = dropOutsideImages(project);
+  problems.push(...dropped);
+  let writeBack = dropped.length > 0;
   for (const repair of featureRepairs) {
     if (repair.onLoad?.(project)) writeBack = true;
   }

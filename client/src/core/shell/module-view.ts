@@ -1,6 +1,6 @@
 // Draws the current module into the main panel (`mainContent`). Each draw gets a fresh view
-// element, so a module never inherits another module's markup. Modules not built yet show a
-// quiet empty state with their label.
+// element, so a module never inherits another module's markup. A module whose feature has not
+// arrived says so plainly.
 
 import { html, nothing, render } from 'lit-html';
 import { scheduleLayoutPass } from '../../platform/layout';
@@ -17,6 +17,11 @@ export function moduleHeader(title: string) {
     <span class="module-header__spacer"></span>
     ${inPopout ? html`<div id="modulePopoutChromeSlot" class="module-popout-chrome-slot desktop-window-chrome-slot"></div>` : nothing}
   </header>`;
+}
+
+/** What a module without its feature shows. */
+export function notOpenYetNote(label: string): string {
+  return `「${label}」尚未开放，敬请期待。`;
 }
 
 export function renderEmptyState(host: HTMLElement, title: string, icon: string, note: string): void {
@@ -51,7 +56,7 @@ export function renderModuleView(name: string, opts: RenderOptions = {}): void {
   if (!view || !info) return;
   try {
     if (info.renderer) info.renderer.render(view, opts);
-    else renderEmptyState(view, info.label, info.icon, '此功能区暂无内容');
+    else renderEmptyState(view, info.label, info.icon, notOpenYetNote(info.label));
   } catch (e) {
     console.error(`[shell] ${info.label} 渲染失败`, e);
     renderEmptyState(view, info.label, 'fa-solid fa-triangle-exclamation', `加载失败：${e instanceof Error ? e.message : String(e)}`);

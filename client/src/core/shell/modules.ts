@@ -29,7 +29,7 @@ export interface ModuleSpec {
   offlineMessage?: string;
   /** May be shown alone in a detached module window. */
   popout?: boolean;
-  /** Without a renderer the module shows a quiet empty state until its feature draws it. */
+  /** Without a renderer the module says it is not open yet until its feature draws it. */
   renderer?: ModuleRenderer;
 }
 

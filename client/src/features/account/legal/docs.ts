@@ -1,7 +1,14 @@
 // The built-in legal documents, their viewer (`legalViewerOverlay`) and the agreement box that
 // links them. Any element with a `data-legal` slug opens the viewer.
+//
+// "在新标签页打开": a browser opens the page in a new tab. The desktop host refuses new windows of
+// the app's own pages and hands only web addresses to the desktop's browser, so there a web
+// address goes out through `host_open_external` and the app's own page fills the window in the
+// viewer instead.
 
 import { html, nothing, render } from 'lit-html';
+import { HOST_COMMANDS, HostBridge, type HostCaller } from '../../../platform';
+import './legal.css';
 
 export const MSG_AGREE = '请先阅读并同意用户服务协议与隐私政策';
 
@@ -29,7 +36,9 @@ export function legalUrl(doc: LegalDoc): string {
 }
 
 const VIEWER_ID = 'legalViewerOverlay';
+const FULL_CLASS = 'legal-viewer--full';
 
+// On the body, like the consent gate that opens it, so the viewer stacks above the gate.
 function viewerHost(): HTMLElement {
   let el = document.getElementById(VIEWER_ID);
   if (!el) {
@@ -52,18 +61,46 @@ export function closeLegalViewer(): void {
   if (!el || el.hidden) return;
   render(nothing, el);
   el.hidden = true;
+  el.classList.remove(FULL_CLASS);
+}
+
+/** Whether an address goes to the desktop's browser (the host opens web addresses only). */
+export function isWebAddress(url: string): boolean {
+  try {
+    return /^https?:$/.test(new URL(url, location.href).protocol);
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * The viewer's "在新标签页打开" inside the host: a web address opens in the desktop's browser;
+ * the app's own page (or a web address the host refused) fills the window in the viewer.
+ */
+export async function openInHost(url: string, call: HostCaller = HostBridge.caller): Promise<void> {
+  if (isWebAddress(url)) {
+    const r = await call(HOST_COMMANDS.openExternal, { url: new URL(url, location.href).href });
+    if (r.ok) return;
+    console.warn('[legal] 无法用系统浏览器打开', r.error);
+  }
+  document.getElementById(VIEWER_ID)?.classList.add(FULL_CLASS);
 }
 
 export function openLegalViewer(slug: string): void {
   const doc = legalDoc(slug);
   if (!doc) return;
   const el = viewerHost();
+  el.classList.remove(FULL_CLASS);
   const url = legalUrl(doc);
   render(html`<div class="legal-viewer__backdrop" @click=${closeLegalViewer}></div>
     <section class="legal-viewer__sheet" role="dialog" aria-modal="true" aria-labelledby="legalViewerTitle">
       <header class="legal-viewer__head">
         <h2 id="legalViewerTitle" class="legal-viewer__title">${doc.title}</h2>
-        <a class="legal-viewer__newtab" href=${url} target="_blank" rel="noopener">在新标签页打开</a>
+        <a class="legal-viewer__newtab" href=${url} target="_blank" rel="noopener" @click=${(e: MouseEvent) => {
+          if (!HostBridge.isDesktop) return;
+          e.preventDefault();
+          void openInHost(url);
+        }}>在新标签页打开</a>
         <button type="button" class="legal-viewer__close" title="关闭" aria-label="关闭" @click=${closeLegalViewer}>
           <i class="fa-solid fa-xmark" aria-hidden="true"></i></button>
       </header>

@@ -31,9 +31,11 @@ export interface ChapterGroup {
   /** The volume, or null for the unassigned group. */
   volume: Volume | null;
   title: string;
-  /** "{n}章" for volume headers. */
+  /** "{n}章" for volume headers: every chapter of the group, shown or filtered out. */
   countText: string;
+  chapterCount: number;
   collapsed: boolean;
+  /** The rows shown (a find filter hides some). */
   rows: ChapterRow[];
 }
 
@@ -47,7 +49,8 @@ export interface ChapterListModel {
 export interface ChapterListOptions {
   openChapterId?: string | null;
   selectedIds?: ReadonlySet<string>;
-  /** The find popover's term: rows whose title and text both lack it are hidden. */
+  /** The find popover's term: rows whose title and text both lack it are hidden, except the open
+   * chapter's (replacing every match must not make the chapter being edited vanish). */
   filterTerm?: string;
 }
 
@@ -68,10 +71,15 @@ export function buildChapterList(project: ManuscriptProject, options: ChapterLis
   const volumes = sortedVolumes(project);
   const matcher = options.filterTerm ? caseInsensitiveMatcher(options.filterTerm) : null;
   const rowsByVolume = new Map<string, ChapterRow[]>(volumes.map((v) => [v.id, []]));
+  const countByVolume = new Map<string, number>();
   const unassigned: ChapterRow[] = [];
+  let unassignedCount = 0;
 
   chapters.forEach((chapter, position) => {
-    if (matcher) {
+    const volumeId = typeof chapter.volumeId === 'string' && rowsByVolume.has(chapter.volumeId) ? chapter.volumeId : null;
+    if (volumeId === null) unassignedCount++;
+    else countByVolume.set(volumeId, (countByVolume.get(volumeId) ?? 0) + 1);
+    if (matcher && chapter.id !== options.openChapterId) {
       const inTitle = matcher.indexIn(String(chapter.title ?? ''), 0) >= 0;
       if (!inTitle && matcher.indexIn(String(chapter.content ?? ''), 0) < 0) return;
     }
@@ -86,17 +94,14 @@ export function buildChapterList(project: ManuscriptProject, options: ChapterLis
       open: chapter.id === options.openChapterId,
       selected: options.selectedIds?.has(chapter.id) ?? false,
     };
-    const home = typeof chapter.volumeId === 'string' ? rowsByVolume.get(chapter.volumeId) : undefined;
-    (home ?? unassigned).push(row);
+    (volumeId === null ? unassigned : rowsByVolume.get(volumeId)!).push(row);
   });
 
-  const groups: ChapterGroup[] = volumes.map((volume) => {
-    const rows = rowsByVolume.get(volume.id) ?? [];
-    return { volume, title: volume.title, countText: `${rows.length}章`, collapsed: !!volume.collapsed, rows };
+  const group = (volume: Volume | null, count: number, rows: ChapterRow[]): ChapterGroup => ({
+    volume, title: volume?.title ?? UNASSIGNED_TITLE, countText: `${count}章`, chapterCount: count, collapsed: !!volume?.collapsed, rows,
   });
-  if (unassigned.length) {
-    groups.push({ volume: null, title: UNASSIGNED_TITLE, countText: `${unassigned.length}章`, collapsed: false, rows: unassigned });
-  }
+  const groups = volumes.map((volume) => group(volume, countByVolume.get(volume.id) ?? 0, rowsByVolume.get(volume.id) ?? []));
+  if (unassignedCount > 0) groups.push(group(null, unassignedCount, unassigned));
   return { chapters, groups, overlaysChanged };
 }
 

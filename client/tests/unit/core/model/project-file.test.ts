@@ -112,6 +112,19 @@ describe('import as new', () => {
     expect(r.project.characters).toEqual([{ id: 'c', changelog: [] }]);
     expect(r.problems.length).toBeGreaterThan(0);
   });
+
+  it('drops a cover and map images that point outside the app, and says so', async () => {
+    const project = sampleProject();
+    project.coverImage = 'https://tracker.example.cn/c.jpg';
+    project.maps[0].url = 'http://tracker.example.cn/m.png';
+    const decoded = await decodeProjectBytes('外链.json', json(project));
+    if (!decoded.ok) throw new Error(decoded.message);
+    const r = importProjectAsNew(decoded.project, []);
+    if (!r.ok) throw new Error(r.message);
+    expect([r.project.coverImage, r.project.maps[0].url]).toEqual(['', '']);
+    expect(r.problems).toEqual(expect.arrayContaining([expect.stringContaining('书封'), expect.stringContaining('地图')]));
+    expect(JSON.stringify(r.project)).not.toContain('tracker.example.cn');
+  });
 });
 
 describe('file names', () => {

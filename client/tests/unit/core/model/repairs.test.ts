@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import {
-  createProject, ensureSettingRoots, migrateCharacterChangelogs, migrateLegacyMaps, registerProjectRepair, repairProject,
-  type Project,
+  createProject, ensureSettingRoots, isLocalImageAddress, migrateCharacterChangelogs, migrateLegacyMaps, registerProjectRepair,
+  repairProject, type Project,
 } from '../../../../src/core/model';
 import { manuscriptRepair, normaliseChapterVolumes } from '../../../../src/features/manuscript/body/repairs';
 import { ensureLegacySkillTree, skillTreeRepair } from '../../../../src/features/bible/skill-tree/repairs';
@@ -208,5 +208,50 @@ describe('repairProject', () => {
     expect(repairProject(legacyOnly)).toBe(false);
     expect(legacyOnly.maps[0].url).toBe('data:x');
     expect(legacyOnly.outlines[0].volumeId).toBe('vol_body');
+  });
+});
+
+describe('images that point outside the app', () => {
+  it.each([
+    ['', true],
+    ['data:image/jpeg;base64,/9j/', true],
+    ['assets/map-preset-default.webp', true],
+    ['/assets/map.webp', true],
+    ['vellam://app/assets/map.webp', true],
+    ['https://tracker.example.cn/a.png', false],
+    ['http://127.0.0.1:9/a.png', false],
+    ['  HTTPS://tracker.example.cn/a.png', false],
+    ['ht\ntps://tracker.example.cn/a.png', false],
+    ['//tracker.example.cn/a.png', false],
+    ['/\\tracker.example.cn/a.png', false],
+    ['blob:https://tracker.example.cn/1', false],
+    ['file:///etc/hosts', false],
+    ['vellam://evil/a.png', false],
+  ])('%j is local: %s', (url, local) => {
+    expect(isLocalImageAddress(url)).toBe(local);
+  });
+
+  it('a stored record loses its outside cover and map images, keeps its own, and is written back', () => {
+    const p = {
+      ...createProject('外链'),
+      coverImage: 'https://tracker.example.cn/cover.jpg',
+      coverTransform: { scale: 1, dx: 0, dy: 0, refW: 220, refH: 260 },
+    };
+    p.maps[0].mapImageScale = 2;
+    p.maps.push({ ...p.maps[0], id: 'm2', label: '东海', url: '//tracker.example.cn/m.png' });
+    const problems: string[] = [];
+    expect(repairProject(p, problems)).toBe(true);
+    expect([p.coverImage, p.coverTransform]).toEqual(['', null]);
+    expect(p.maps.map((m) => m.url)).toEqual(['assets/map-preset-default.webp', '']);
+    expect(p.maps[1].mapImageScale).toBeUndefined();
+    expect(problems).toHaveLength(2);
+    expect(repairProject(p)).toBe(false);
+  });
+
+  it('the older map fields are checked once they became maps', () => {
+    const p = stored({ syncCode: createProject('x').syncCode, mapBaseUrl: 'https://tracker.example.cn/old.png',
+      customMaps: [{ id: 'm_c', url: 'data:image/png;base64,AA' }] });
+    expect(repairProject(p)).toBe(true);
+    expect(p.maps.map((m) => m.url)).toEqual(['', 'data:image/png;base64,AA']);
   });
 });

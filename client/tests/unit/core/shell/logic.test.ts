@@ -9,6 +9,7 @@ import { registerModule } from '../../../../src/core/shell/modules';
 import { installComingModules } from '../../../../src/features/coming-modules';
 import { splashProgress } from '../../../../src/core/shell/splash';
 import { historyKeyOf, installUndoKeys } from '../../../../src/core/shell/undo-keys';
+import { isDialogOpen, showConfirm, showPrompt } from '../../../../src/core/shell/dialogs';
 
 // The workspace's modules as the features register them (a detached window may show the skill tree).
 beforeAll(() => {
@@ -189,6 +190,45 @@ describe('global undo and redo keys', () => {
     expect(press(editor, { key: 'z', ctrlKey: true })).toBe(false);
     expect(h.undo).toHaveBeenCalledTimes(2);
     expect(h.redo).not.toHaveBeenCalled();
+    remove();
+  });
+
+  it('never reach the text behind an open dialog; a field inside the dialog keeps its own undo', async () => {
+    const h = { canUndo: () => true, undo: vi.fn(), canRedo: () => true, redo: vi.fn() };
+    const remove = addUndoTarget({ ...h, ownsElement: (el) => el.id === 'novelBodyTextarea' });
+    installUndoKeys(() => true);
+    const editor = Object.assign(document.createElement('textarea'), { id: 'novelBodyTextarea' });
+    const staticModal = Object.assign(document.createElement('div'), { className: 'modal', id: 'outlineModal' });
+    staticModal.style.display = 'none';
+    document.body.append(editor, staticModal);
+    const press = (target: EventTarget, init: KeyboardEventInit) => {
+      const e = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ctrlKey: true, ...init });
+      target.dispatchEvent(e);
+      return e.defaultPrevented;
+    };
+    const confirm = showConfirm('删除该章节？');
+    for (const init of [{ key: 'z' }, { key: 'y' }, { key: 'z', shiftKey: true }]) {
+      expect(press(editor, init)).toBe(true); // kept from the editor's own undo as well
+      expect(press(document.body, init)).toBe(true);
+    }
+    document.querySelector<HTMLButtonElement>('.vellam-app-dialog__cancel')!.click();
+    expect(await confirm).toBe(false);
+
+    const prompt = showPrompt('分卷名称', '新分卷');
+    expect(press(document.querySelector('#vellamAppDialogInput')!, { key: 'z' })).toBe(false);
+    expect(press(editor, { key: 'z' })).toBe(true);
+    document.querySelector<HTMLButtonElement>('.vellam-app-dialog__cancel')!.click();
+    await prompt;
+
+    staticModal.style.display = 'flex';
+    expect(press(editor, { key: 'z' })).toBe(true);
+    staticModal.style.display = 'none';
+    expect(h.undo).not.toHaveBeenCalled();
+    expect(h.redo).not.toHaveBeenCalled();
+
+    expect(isDialogOpen()).toBe(false);
+    expect(press(editor, { key: 'z' })).toBe(true);
+    expect(h.undo).toHaveBeenCalledTimes(1);
     remove();
   });
 });

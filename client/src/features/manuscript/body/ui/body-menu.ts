@@ -2,7 +2,7 @@
  * The body text's context menu: highlighter colours and clearing, copy / cut / paste, drafts of
  * a setting, a character or a location named by the selected text, and a new chapter.
  */
-import { getCurrentModule, openContextMenu, renderModuleView, showAlert, type MenuItem } from '../../../../core/shell';
+import { getCurrentModule, moduleSpec, openContextMenu, renderModuleView, showAlert, showToast, type MenuItem } from '../../../../core/shell';
 import { newEntityId, resolveCurrentMapId } from '../../../../core/model';
 import { openList, store } from '../../../../core/store';
 import {
@@ -85,7 +85,18 @@ async function paste(body: Body): Promise<void> {
   body.editor.handleInput({ program: false, inputType: 'insertFromPaste', inserted: text.length });
 }
 
-function redrawIfShown(module: 'setting' | 'character' | 'map', event: string | null): void {
+type DraftModule = 'setting' | 'character' | 'map';
+
+/** Where a new draft went: its module, or, while that module is not open yet, that it waits there. */
+export function draftNotice(kind: string, name: string, module: DraftModule): string {
+  const spec = moduleSpec(module);
+  const label = spec?.label ?? module;
+  return spec?.renderer
+    ? `已将「${name}」存为${kind}草稿，可在「${label}」中查看。`
+    : `已将「${name}」存为${kind}草稿，「${label}」开放后可在其中查看。`;
+}
+
+function redrawIfShown(module: DraftModule, event: string | null): void {
   if (event) window.dispatchEvent(new CustomEvent(event));
   else if (getCurrentModule() === module) renderModuleView(module);
 }
@@ -97,6 +108,7 @@ function newSettingDraft(body: Body, name: string): void {
   body.history.record({ kind: 'settingAdd', setting });
   store.touchProject();
   redrawIfShown('setting', 'vellam:settings-drafts-changed');
+  showToast(draftNotice('设定', setting.title, 'setting'));
 }
 
 function newCharacterDraft(body: Body, name: string): void {
@@ -108,6 +120,7 @@ function newCharacterDraft(body: Body, name: string): void {
   body.history.record({ kind: 'characterAdd', char });
   store.touchProject();
   redrawIfShown('character', 'vellam:characters-drafts-changed');
+  showToast(draftNotice('角色', char.name, 'character'));
 }
 
 function newLocationDraft(body: Body, name: string): void {
@@ -117,6 +130,7 @@ function newLocationDraft(body: Body, name: string): void {
   body.history.record({ kind: 'locationAdd', loc });
   store.touchProject();
   redrawIfShown('map', null);
+  showToast(draftNotice('地名', loc.name, 'map'));
 }
 
 export function openBodyMenu(body: Body, x: number, y: number): void {

@@ -1,12 +1,14 @@
 /**
  * 导出正文 (`exportNovelBackdrop`): choose chapters and download them as a ZIP of text files or
- * as one merged text file. The editor is flushed before the dialog reads the chapters.
+ * as one merged text file. The editor is flushed before the dialog reads the chapters. The close
+ * button, a press on the backdrop and Escape close it.
  */
 import { html, nothing, render } from 'lit-html';
 import { readBook } from '../book';
 import { ExportSelection, EMPTY_ROW_NOTE, NO_CHAPTERS_TEXT, buildChapterZip, buildMergedText, exportHeader, type ExportFile } from '../chapter-export';
 import type { Project } from '../../../../core/model';
-import { mountOverlay } from '../../../../core/overlay';
+import { dismissOn, mountOverlay } from '../../../../core/overlay';
+import { isDialogOpen } from '../../../../core/shell';
 
 export const DOWNLOAD_URL_LIFETIME_MS = 10_000;
 
@@ -26,9 +28,12 @@ export function downloadFile(fileName: string, bytes: Uint8Array, mimeType: stri
 }
 
 let backdrop: HTMLElement | null = null;
+let undismiss: (() => void) | null = null;
 
 export function closeExportDialog(): void {
   if (!backdrop) return;
+  undismiss?.();
+  undismiss = null;
   render(nothing, backdrop);
   backdrop.remove();
   backdrop = null;
@@ -47,6 +52,14 @@ export function openExportDialog(project: Project): void {
   const el = mountOverlay('div', { id: 'exportNovelBackdrop', className: 'export-novel-backdrop' });
   el.addEventListener('mousedown', (e) => { if (e.target === el) closeExportDialog(); });
   backdrop = el;
+  // an app dialog over this one takes Escape itself
+  undismiss = dismissOn({
+    escape: (e) => {
+      if (isDialogOpen()) return false;
+      e.stopPropagation();
+      closeExportDialog();
+    },
+  });
 
   const chosen = () => {
     const ids = new Set(selection.checkedIds);

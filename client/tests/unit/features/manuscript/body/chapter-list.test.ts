@@ -86,6 +86,14 @@ describe('clipboard and volumes', () => {
     const rows = buildChapterList(p, { filterTerm: 'alpha' }).groups.flatMap((g) => g.rows);
     expect(rows.map((r) => r.position)).toEqual([0, 1]);
   });
+
+  it('keeps the open chapter listed and its volume counted when the find term is gone from it', () => {
+    const open = chapter('第1章', '全部替换之后');
+    const p = projectWith([open, chapter('第2章', '无'), chapter('第3章', '有雪')]);
+    const [body] = buildChapterList(p, { openChapterId: open.id, filterTerm: '雪' }).groups;
+    expect(body.rows.map((r) => [r.label, r.open])).toEqual([['第1章', true], ['第3章', false]]);
+    expect(body.countText).toBe('3章');
+  });
 });
 
 describe('batch selection', () => {

@@ -80,7 +80,7 @@ function flatten(groups: ChapterGroup[], batch: boolean): Layout {
     const id = group.volume?.id ?? '';
     items.push({ kind: 'header', key: `h:${id}`, group });
     if (group.collapsed) continue;
-    if (group.rows.length === 0) items.push({ kind: 'empty', key: `e:${id}`, group });
+    if (group.chapterCount === 0) items.push({ kind: 'empty', key: `e:${id}`, group });
     for (const row of group.rows) items.push({ kind: 'row', key: row.id, row, volumeId: id });
   }
   const tops = [0];

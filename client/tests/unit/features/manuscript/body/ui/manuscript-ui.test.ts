@@ -1,6 +1,8 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createProject, type OutlineItem, type Project } from '../../../../../../src/core/model';
-import { activeUndoTarget, flushEdits, renderModuleView, returnToProjects, switchModule } from '../../../../../../src/core/shell';
+import {
+  activeUndoTarget, flushEdits, isDialogOpen, renderModuleView, returnToProjects, showConfirm, switchModule,
+} from '../../../../../../src/core/shell';
 import { installComingModules } from '../../../../../../src/features/coming-modules';
 import { setCurrentModule } from '../../../../../../src/core/shell/screens';
 import { store } from '../../../../../../src/core/store';
@@ -8,6 +10,7 @@ import { deleteVolume } from '../../../../../../src/features/manuscript/body/vol
 import { bodyModule, installManuscript } from '../../../../../../src/features/manuscript/body';
 import { draftNameFrom } from '../../../../../../src/features/manuscript/body/ui/body-menu';
 import { placePopover } from '../../../../../../src/features/manuscript/body/ui/popover';
+import { exportDialogOpen, openExportDialog } from '../../../../../../src/features/manuscript/body/ui/export-dialog';
 
 function chapter(id: string, title: string, content: string, order: number): OutlineItem {
   return { id, title, summary: '', content, order, parentId: null, columnId: 'col_outline', novelOnly: true, volumeId: 'vol_body' };
@@ -146,5 +149,32 @@ describe('small rules of the body UI', () => {
     const viewport = { width: 800, height: 600 };
     expect(placePopover({ left: 100, top: 40, bottom: 72 }, { width: 300, height: 200 }, viewport)).toEqual({ left: 100, top: 80 });
     expect(placePopover({ left: 700, top: 500, bottom: 532 }, { width: 300, height: 200 }, viewport)).toEqual({ left: 492, top: 292 });
+  });
+});
+
+describe('dialogs of the body module', () => {
+  const escape = () => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+
+  it('Escape closes the export dialog, after closing an app dialog over it first', async () => {
+    openExportDialog(a);
+    escape();
+    expect(exportDialogOpen()).toBe(false);
+
+    openExportDialog(a);
+    const confirm = showConfirm('确认？');
+    escape();
+    expect(await confirm).toBe(false);
+    expect(isDialogOpen()).toBe(false);
+    expect(exportDialogOpen()).toBe(true);
+    escape();
+    expect(exportDialogOpen()).toBe(false);
+    expect(document.getElementById('exportNovelBackdrop')).toBeNull();
+  });
+});
+
+describe('modules whose feature has not arrived', () => {
+  it('say plainly that they are not open yet', () => {
+    renderModuleView('outline');
+    expect(document.querySelector('.module-empty__note')?.textContent).toBe('「大纲与细纲」尚未开放，敬请期待。');
   });
 });
