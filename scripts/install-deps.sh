@@ -17,7 +17,8 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xserver-xorg-core xserver-xorg-video-dummy xauth openbox wmctrl xdotool x11-utils x11-xserver-utils imagemagick
   chromium dbus dbus-x11 gnome-keyring libsecret-tools wrk
-  fonts-noto-cjk
+  # fonts: Chinese serif and sans (the editor's font choices) and colour emoji
+  fonts-noto-cjk fonts-noto-color-emoji
 )
 
 missing=()

@@ -47,6 +47,8 @@ export const HOST_COMMANDS = {
 
   /** Writes a project file into a folder the writer picks; answers the written path. */
   exportSaveVellamToFolder: command<{ fileName: string; dataBase64: string }, string | null>('export_save_vellam_to_folder'),
+  /** Writes an exported chapter file (".txt" or ".zip") into a folder the writer picks; answers the written path. */
+  exportSaveChaptersToFolder: command<{ fileName: string; dataBase64: string }, string | null>('export_save_chapters_to_folder'),
   /** Reads the text files of a folder the writer picks. */
   importPickFolderFiles: command<Record<string, never>, HostFolderFile[] | null>('import_pick_folder_files'),
 } as const;

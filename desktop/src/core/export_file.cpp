@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -50,9 +51,7 @@ std::string writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return {};
 }
 
-}  // namespace
-
-std::string safeFileName(std::string_view requested) {
+std::string cleanName(std::string_view requested) {
   std::string cleaned;
   cleaned.reserve(requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
@@ -66,16 +65,61 @@ std::string safeFileName(std::string_view requested) {
     }
   }
   std::string name = trimSpace(cleaned);
-  if (name.empty() || name == "." || name == "..") return std::string(kDefaultFileName);
+  if (name == "." || name == "..") return {};
   return name;
 }
 
-WriteResult saveExport(const fs::path& folder, std::string_view fileName, std::string_view dataBase64) {
+bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  const std::string_view tail = text.substr(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const auto c = static_cast<unsigned char>(tail[i]);
+    if (std::tolower(c) != static_cast<unsigned char>(ending[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const ExportKind& projectFileKind() {
+  static const ExportKind kind{kDefaultFileName, {}, "保存项目文件失败："};
+  return kind;
+}
+
+const ExportKind& chapterTextKind() {
+  static const ExportKind kind{{}, {".txt", ".zip"}, "保存正文失败："};
+  return kind;
+}
+
+std::string safeFileName(std::string_view requested) {
+  std::string name = cleanName(requested);
+  return name.empty() ? std::string(kDefaultFileName) : name;
+}
+
+NameResult exportFileName(std::string_view requested, const ExportKind& kind) {
+  std::string name = cleanName(requested);
+  if (name.empty()) name = kind.defaultName;
+  if (name.empty()) return {{}, "导出文件名无效"};
+  if (!kind.extensions.empty()) {
+    bool accepted = false;
+    for (const auto ending : kind.extensions) {
+      // the ending alone ("  .txt") is no name
+      accepted = accepted || (name.size() > ending.size() && endsWithIgnoringCase(name, ending));
+    }
+    if (!accepted) return {{}, "导出文件名无效：只能保存 .txt 或 .zip 文件"};
+  }
+  return {std::move(name), {}};
+}
+
+WriteResult saveExport(const fs::path& folder, std::string_view fileName, std::string_view dataBase64,
+                       const ExportKind& kind) {
+  const NameResult name = exportFileName(fileName, kind);
+  if (!name.ok()) return {{}, name.error};
   const Base64Decoded decoded = base64Decode(dataBase64);
   if (!decoded.ok()) return {{}, decoded.error};
 
-  const fs::path target = folder / safeFileName(fileName);
-  const auto fail = [](const std::string& why) { return WriteResult{{}, "保存项目文件失败：" + why}; };
+  const fs::path target = folder / name.name;
+  const auto fail = [&kind](const std::string& why) { return WriteResult{{}, std::string(kind.failurePrefix) + why}; };
 
   TempFile temp;
   for (int attempt = 0; attempt < 8 && temp.fd < 0; ++attempt) {

@@ -33,6 +33,38 @@ TEST(ExportFileName, ReservedCharactersPathTricksAndBlankNames) {
   for (const auto& [given, expected] : cases) EXPECT_EQ(export_project::safeFileName(given), expected) << given;
 }
 
+TEST(ExportFileName, ChapterTextNeedsATextOrZipName) {
+  const auto& kind = export_project::chapterTextKind();
+  const std::pair<std::string, std::string> accepted[] = {
+      {"长夜_正文.txt", "长夜_正文.txt"},
+      {"长夜_正文.ZIP", "长夜_正文.ZIP"},
+      {"../../长夜_正文.txt", ".._.._长夜_正文.txt"},
+      {" a/b.zip ", "a_b.zip"},
+  };
+  for (const auto& [given, expected] : accepted) {
+    const auto name = export_project::exportFileName(given, kind);
+    EXPECT_EQ(name.name, expected) << given << " " << name.error;
+  }
+  for (const std::string refused : {"", " .. ", "正文.vellam", "正文.txt.sh", ".txt", "  .zip", "正文.txt|x"}) {
+    const auto name = export_project::exportFileName(refused, kind);
+    EXPECT_FALSE(name.ok()) << refused;
+    EXPECT_TRUE(name.error.starts_with("导出文件名无效")) << name.error;
+  }
+}
+
+TEST_F(TempFolder, ChapterExportStaysInItsFolderAndRefusedNamesWriteNothing) {
+  const auto saved =
+      export_project::saveExport(dir_, "../长夜_正文.txt", base64Encode("甲乙"), export_project::chapterTextKind());
+  ASSERT_TRUE(saved.ok()) << saved.error;
+  EXPECT_EQ(saved.path, dir_ / ".._长夜_正文.txt");
+  EXPECT_EQ(readText(saved.path), "甲乙");
+
+  const auto refused =
+      export_project::saveExport(dir_, "run.sh", base64Encode("x"), export_project::chapterTextKind());
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{".._长夜_正文.txt"});
+}
+
 TEST_F(TempFolder, ExportWritesReplacesAndNeverLeavesTheFolder) {
   const auto first = export_project::saveExport(dir_, "a/b:c?.vellam", base64Encode("one"));
   ASSERT_TRUE(first.ok()) << first.error;

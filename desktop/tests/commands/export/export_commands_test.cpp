@@ -33,5 +33,26 @@ TEST_F(ExportCommandsTest, AsksForAFolder) {
   EXPECT_EQ(readText(dir_ / "长夜.vellam"), "data");
 }
 
+TEST_F(ExportCommandsTest, SavesChapterTextIntoThePickedFolderAndRefusesOtherNames) {
+  const nlohmann::json args{{"fileName", "长夜/续:_正文.zip"}, {"dataBase64", base64Encode("zip")}};
+  EXPECT_TRUE(call("export_save_chapters_to_folder", args).value.is_null());  // cancelled
+
+  host_.dialogs.folders.push_back(dir_);
+  const CommandResult saved = call("export_save_chapters_to_folder", args);
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(saved.value, (dir_ / "长夜_续__正文.zip").string());
+  EXPECT_EQ(readText(dir_ / "长夜_续__正文.zip"), "zip");
+  EXPECT_EQ(host_.dialogs.titles, (std::vector<std::string>{"选择正文导出文件夹", "选择正文导出文件夹"}));
+
+  // a refused name asks for no folder and writes nothing
+  host_.dialogs.folders.push_back(dir_);
+  const CommandResult refused =
+      call("export_save_chapters_to_folder", {{"fileName", "长夜.vellam"}, {"dataBase64", base64Encode("x")}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "导出文件名无效：只能保存 .txt 或 .zip 文件");
+  EXPECT_EQ(host_.dialogs.titles.size(), 2u);
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"长夜_续__正文.zip"});
+}
+
 }  // namespace
 }  // namespace vellam

@@ -1,16 +1,22 @@
 /**
- * The chapter export (导出正文): the dialog's selection model and the two files it produces,
- * a ZIP with one UTF-8 text file per chapter (UTF-8 entry names) and one merged text file.
- * Downloading the bytes is the caller's.
+ * The chapter export (导出正文): the dialog's selection model, the two files it produces (a ZIP
+ * with one UTF-8 text file per chapter, UTF-8 entry names, and one merged text file) and where
+ * they go: inside the desktop host into a folder the writer picks, in a browser a download.
  */
 import { zipSync } from 'fflate';
+import { bytesToBase64 } from '../../../core/base64';
 import { safeFileName } from '../../../core/file-names';
+import type { HostResult } from '../../../platform/bridge';
 import type { OutlineEntry } from './types';
 
 export const MSG_SELECT_ONE = '请至少选择一章';
 export const MSG_ALL_EMPTY = '所选章节均无正文';
 export const NO_CHAPTERS_TEXT = '暂无正文章节';
 export const EMPTY_ROW_NOTE = '（无正文）';
+export const MSG_HOST_NOT_READY = '导出接口未就绪，将改用浏览器方式保存';
+export const MSG_HOST_FAILED = '导出失败';
+export const MSG_DESKTOP_DOWNLOAD = '已保存到默认下载位置';
+export const savedMessage = (location: string): string => `正文已导出：${location}`;
 
 export interface ExportRow {
   id: string;
@@ -45,6 +51,11 @@ export class ExportSelection {
   /** 反选. */
   invert(): void {
     for (const row of this.rows) if (row.enabled) row.checked = !row.checked;
+  }
+
+  /** The title a row shows, for the chapter `id`. */
+  titleOf(id: string): string {
+    return this.rows.find((r) => r.id === id)?.title ?? '';
   }
 
   get checkedIds(): string[] {
@@ -98,9 +109,26 @@ export function buildChapterZip(projectName: unknown, chapters: readonly Outline
   return { ok: true, fileName: `${projectPart(projectName)}_正文.zip`, bytes: zipSync(files), mimeType: 'application/zip' };
 }
 
-/** The chosen chapters' texts concatenated with nothing between them. */
-export function buildMergedText(projectName: unknown, chapters: readonly OutlineEntry[]): ExportFile {
-  const text = chapters.map((c) => (typeof c.content === 'string' ? c.content : '')).join('');
+/**
+ * The chosen chapters' texts concatenated with nothing between them. With `titleOf`, each text
+ * is preceded by its title and a blank line, and each title starts after a blank line.
+ */
+export function buildMergedText(
+  projectName: unknown,
+  chapters: readonly OutlineEntry[],
+  titleOf?: (chapter: OutlineEntry) => string,
+): ExportFile {
+  const texts = chapters.filter((c) => typeof c.content === 'string' && c.content.length > 0);
+  let text = '';
+  for (const c of texts) {
+    const content = c.content as string;
+    if (!titleOf) {
+      text += content;
+      continue;
+    }
+    if (text) text += text.endsWith('\n') ? '\n' : '\n\n';
+    text += `${titleOf(c)}\n\n${content}`;
+  }
   if (!text) return { ok: false, message: MSG_ALL_EMPTY };
   return {
     ok: true,
@@ -113,4 +141,35 @@ export function buildMergedText(projectName: unknown, chapters: readonly Outline
 /** Dialog header lines. */
 export function exportHeader(projectName: string, chapterCount: number): { project: string; count: string } {
   return { project: `项目：${projectName}`, count: `共 ${chapterCount} 章` };
+}
+
+/** What saving an export needs from its surroundings (the page's by default, see the dialog). */
+export interface ExportSaveEnv {
+  isDesktop: boolean;
+  hostSave(fileName: string, dataBase64: string): Promise<HostResult<unknown>>;
+  download(file: Extract<ExportFile, { ok: true }>): void;
+  toast(text: string, kind: 'info' | 'error'): void;
+}
+
+/**
+ * Saves an export and reports where. Inside the host the writer picks a folder and the saved
+ * path is shown; cancelling the picker saves nothing. A host that cannot save falls back to a
+ * download, as in a plain browser (where the download is all there is). Returns the saved path.
+ */
+export async function saveExportFile(file: Extract<ExportFile, { ok: true }>, env: ExportSaveEnv): Promise<string | null> {
+  if (!env.isDesktop) {
+    env.download(file);
+    return null;
+  }
+  const r = await env.hostSave(file.fileName, bytesToBase64(file.bytes));
+  if (r.ok) {
+    if (typeof r.value !== 'string' || !r.value) return null;
+    env.toast(savedMessage(r.value), 'info');
+    return r.value;
+  }
+  if (/not allowed|not found/i.test(r.error)) env.toast(MSG_HOST_NOT_READY, 'info');
+  else env.toast(r.error || MSG_HOST_FAILED, 'error');
+  env.download(file);
+  env.toast(MSG_DESKTOP_DOWNLOAD, 'info');
+  return null;
 }

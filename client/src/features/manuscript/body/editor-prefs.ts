@@ -16,11 +16,23 @@ export interface EditorPrefs {
   readingLineHighlight: boolean;
 }
 
+// Chinese faces come before any Western one, so Latin letters and curly quotes inside Chinese
+// text take the Chinese face's glyphs. "Noto … CJK SC" and "Source Han … SC" are the names the
+// same faces carry when installed locally (Linux font packages, the vendor's own builds).
 export const EDITOR_FONTS: Record<FontKey, { family: string; label: string }> = {
-  serif: { family: "'Noto Serif SC', 'Songti SC', 'SimSun', Georgia, serif", label: '思源宋体 / 衬线' },
-  song: { family: "'SimSun', 'Songti SC', 'Noto Serif SC', Georgia, serif", label: '宋体优先' },
-  sans: { family: "'Inter', 'Microsoft YaHei', 'PingFang SC', sans-serif", label: '黑体 / 无衬线' },
-  mono: { family: "'JetBrains Mono', 'Consolas', monospace", label: '等宽' },
+  serif: {
+    family: "'Noto Serif SC', 'Noto Serif CJK SC', 'Source Han Serif SC', 'Songti SC', 'SimSun', Georgia, serif",
+    label: '思源宋体 / 衬线',
+  },
+  song: {
+    family: "'SimSun', 'Songti SC', 'Noto Serif SC', 'Noto Serif CJK SC', 'Source Han Serif SC', Georgia, serif",
+    label: '宋体优先',
+  },
+  sans: {
+    family: "'Microsoft YaHei', 'PingFang SC', 'Noto Sans SC', 'Noto Sans CJK SC', 'Source Han Sans SC', 'Inter', sans-serif",
+    label: '黑体 / 无衬线',
+  },
+  mono: { family: "'JetBrains Mono', 'Consolas', 'Noto Sans Mono CJK SC', monospace", label: '等宽' },
 };
 
 export const DEFAULT_EDITOR_PREFS: Readonly<EditorPrefs> = {

@@ -1,14 +1,20 @@
 /**
- * 导出正文 (`exportNovelBackdrop`): choose chapters and download them as a ZIP of text files or
- * as one merged text file. The editor is flushed before the dialog reads the chapters. The close
- * button, a press on the backdrop and Escape close it.
+ * 导出正文 (`exportNovelBackdrop`): choose chapters and save them as a ZIP of text files or as
+ * one merged text file (optionally with each chapter's title before its text). The editor is
+ * flushed before the dialog reads the chapters. The close button, a press on the backdrop and
+ * Escape close it.
  */
 import { html, nothing, render } from 'lit-html';
 import { readBook } from '../book';
-import { ExportSelection, EMPTY_ROW_NOTE, NO_CHAPTERS_TEXT, buildChapterZip, buildMergedText, exportHeader, type ExportFile } from '../chapter-export';
+import {
+  ExportSelection, EMPTY_ROW_NOTE, NO_CHAPTERS_TEXT, buildChapterZip, buildMergedText, exportHeader, saveExportFile,
+  type ExportFile, type ExportSaveEnv,
+} from '../chapter-export';
 import type { Project } from '../../../../core/model';
 import { dismissOn, mountOverlay } from '../../../../core/overlay';
-import { isDialogOpen } from '../../../../core/shell';
+import { isDialogOpen, showToast } from '../../../../core/shell';
+import { HostBridge } from '../../../../platform/bridge';
+import { HOST_COMMANDS } from '../../../../platform/commands';
 
 export const DOWNLOAD_URL_LIFETIME_MS = 10_000;
 
@@ -25,6 +31,15 @@ export function downloadFile(fileName: string, bytes: Uint8Array, mimeType: stri
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFETIME_MS);
+}
+
+export function pageExportSaveEnv(): ExportSaveEnv {
+  return {
+    isDesktop: HostBridge.isDesktop,
+    hostSave: (fileName, dataBase64) => HostBridge.call(HOST_COMMANDS.exportSaveChaptersToFolder, { fileName, dataBase64 }),
+    download: (file) => downloadFile(file.fileName, file.bytes, file.mimeType),
+    toast: (text, kind) => showToast(text, kind),
+  };
 }
 
 let backdrop: HTMLElement | null = null;
@@ -49,6 +64,8 @@ export function openExportDialog(project: Project): void {
   const selection = new ExportSelection(chapters);
   const header = exportHeader(project.name, chapters.length);
   let error = selection.errorText;
+  let withTitles = false;
+  let saving = false;
   const el = mountOverlay('div', { id: 'exportNovelBackdrop', className: 'export-novel-backdrop' });
   el.addEventListener('mousedown', (e) => { if (e.target === el) closeExportDialog(); });
   backdrop = el;
@@ -65,7 +82,7 @@ export function openExportDialog(project: Project): void {
     const ids = new Set(selection.checkedIds);
     return chapters.filter((c) => ids.has(c.id));
   };
-  const run = (build: () => ExportFile) => {
+  const run = async (build: () => ExportFile) => {
     const file = build();
     if (!file.ok) {
       error = file.message;
@@ -73,8 +90,14 @@ export function openExportDialog(project: Project): void {
       return;
     }
     error = '';
+    saving = true;  // one save at a time: the host's folder picker may stay open a while
     draw();
-    downloadFile(file.fileName, file.bytes, file.mimeType);
+    try {
+      await saveExportFile(file, pageExportSaveEnv());
+    } finally {
+      saving = false;
+      if (backdrop === el) draw();
+    }
   };
   const changed = () => {
     error = selection.errorText;
@@ -82,7 +105,7 @@ export function openExportDialog(project: Project): void {
   };
   const draw = () => {
     const all = selection.selectAllState;
-    const disabled = selection.buttonsDisabled;
+    const disabled = selection.buttonsDisabled || saving;
     render(
       html`<div class="export-novel-panel" role="dialog" aria-modal="true" aria-labelledby="exportNovelTitle">
         <header class="export-novel-head">
@@ -106,12 +129,16 @@ export function openExportDialog(project: Project): void {
                 ${row.enabled ? nothing : html`<span class="export-novel-row__note">${EMPTY_ROW_NOTE}</span>`}
               </label>`)}
         </div>
+        <div class="export-novel-tools">
+          <label><input type="checkbox" id="exportWithTitles" .checked=${withTitles}
+            @change=${(e: Event) => { withTitles = (e.target as HTMLInputElement).checked; }} /> 合并导出时在每章正文前加章节标题</label>
+        </div>
         <p id="exportErrorMsg" class="export-novel-error" role="alert">${error}</p>
         <footer class="export-novel-actions">
           <button type="button" class="vl-btn" id="exportZipBtn" ?disabled=${disabled}
             @click=${() => run(() => buildChapterZip(project.name, chosen()))}>逐个导出（ZIP）</button>
           <button type="button" class="vl-btn vl-btn--primary" id="exportTxtBtn" ?disabled=${disabled}
-            @click=${() => run(() => buildMergedText(project.name, chosen()))}>合并导出（TXT）</button>
+            @click=${() => run(() => buildMergedText(project.name, chosen(), withTitles ? (c) => selection.titleOf(c.id) : undefined))}>合并导出（TXT）</button>
         </footer>
       </div>`,
       el,
