@@ -5,6 +5,7 @@ import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { editStoredProject, readStoredProjects } from './stored-library.mjs';
 import { browserSuite, distDir } from './harness.mjs';
 
 // The policy the desktop host sends with its page files (script-src allows eval for WebAssembly).
@@ -43,21 +44,7 @@ async function answerPrompt(text) {
 }
 
 /** The project list as stored in IndexedDB. */
-async function stored() {
-  return page.evaluate(() => new Promise((resolve, reject) => {
-    const open = indexedDB.open('vellam_store_v1');
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      const get = db.transaction('kv', 'readonly').objectStore('kv').get('vellam_projects_v2');
-      get.onsuccess = () => {
-        db.close();
-        resolve(typeof get.result === 'string' ? JSON.parse(get.result) : get.result);
-      };
-      get.onerror = () => reject(get.error);
-    };
-  }));
-}
+const stored = () => readStoredProjects(page);
 
 async function storedTree() {
   const [project] = (await stored()).filter((p) => p.name === '剑心录');
@@ -232,24 +219,10 @@ describe('skill trees in Chromium', () => {
 
   it('keeps assistant drafts in the drawer until they are placed', async () => {
     await page.waitForTimeout(900);
-    await page.evaluate(() => new Promise((resolve, reject) => {
-      const open = indexedDB.open('vellam_store_v1');
-      open.onerror = () => reject(open.error);
-      open.onsuccess = () => {
-        const db = open.result;
-        const store = db.transaction('kv', 'readwrite').objectStore('kv');
-        const get = store.get('vellam_projects_v2');
-        get.onsuccess = () => {
-          const list = JSON.parse(get.result);
-          const p = list.find((x) => x.name === '剑心录');
-          const t = p.skillTrees.find((x) => x.id === p.currentSkillTreeId);
-          t.nodes.push({ id: 'draft-1', name: '御剑术', status: 'draft', source: 'xiaoqi_summary', description: '以气御剑' });
-          const put = store.put(JSON.stringify(list), 'vellam_projects_v2');
-          put.onsuccess = () => { db.close(); resolve(); };
-          put.onerror = () => reject(put.error);
-        };
-      };
-    }));
+    await editStoredProject(page, '剑心录', (p) => {
+      const t = p.skillTrees.find((x) => x.id === p.currentSkillTreeId);
+      t.nodes.push({ id: 'draft-1', name: '御剑术', status: 'draft', source: 'xiaoqi_summary', description: '以气御剑' });
+    });
     await page.reload();
     await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 10000 });
     if (await page.locator('.project-card', { hasText: '剑心录' }).first().isVisible()) {

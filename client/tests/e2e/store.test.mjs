@@ -68,6 +68,8 @@ test('a 3-million-character project list saves, survives a browser restart and r
     const { store, sha256 } = window.storeHarness;
     await store.init();
     store.loadProjects();
+    // Start-up reads chapters only for the project shown first; the others are read on demand.
+    for (const project of store.projects) await store.loadProject(project.id);
     const json = JSON.stringify(store.projects);
     return { count: store.projects.length, chapters: store.projects[0]?.outlines.length, pending: store.pendingWrites(), length: json.length, digest: await sha256(json) };
   });

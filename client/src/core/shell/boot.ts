@@ -5,7 +5,7 @@
 import { HostBridge } from '../../platform/bridge';
 import { HOST_COMMANDS } from '../../platform/commands';
 import { startDesktopChrome } from '../../platform/chrome';
-import { store } from '../store';
+import { store, type LibraryNotice } from '../store';
 import { createProject } from '../model';
 import { installAlertShim } from './alert-shim';
 import { readAppSettings } from './app-settings';
@@ -21,6 +21,7 @@ import { registerSettingsModule } from './settings-screen';
 import { installSidebarCollapse, renderSidebar, setSidebarNavigator } from './sidebar';
 import { finishBootSplash, startBootSplash } from './splash';
 import { subscribeShellEvents } from './events';
+import { showAlert, showConfirm } from './dialogs';
 import { showToast } from './toast';
 import { installUndoKeys } from './undo-keys';
 
@@ -29,6 +30,8 @@ export const STARTUP_FAILURE_HINT = '可尝试刷新页面或重启应用；若�
 async function chooseAndShowFirstScreen(): Promise<void> {
   await store.init();
   store.loadProjects();
+  const notice = store.libraryNotice();
+  if (notice) void tellLibraryNotice(notice);
   if (store.projects.length === 0) {
     store.addProject(createProject('我的小说'));
   }
@@ -63,6 +66,29 @@ async function chooseAndShowFirstScreen(): Promise<void> {
     case 'manager':
       showHome();
   }
+}
+
+/** Says what could not be read of the stored library and offers its untouched backup as a file. */
+async function tellLibraryNotice(notice: LibraryNotice): Promise<void> {
+  const exportBackup = async () => {
+    try {
+      const text = await notice.backupText();
+      const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+      const a = Object.assign(document.createElement('a'), { href: url, download: notice.fileName });
+      document.body.append(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 60_000);
+      showToast(`备份已导出：${notice.fileName}`);
+    } catch (e) {
+      console.error('[boot] 导出项目库备份失败', e);
+      void showAlert('备份导出失败，原始数据仍保留在本机。', { danger: true }).catch(() => undefined);
+    }
+  };
+  const wantsExport = await showConfirm(notice.message, {
+    title: '项目库读取异常', confirmText: '导出备份', cancelText: '稍后再说', danger: true,
+  }).catch(() => false);
+  if (wantsExport) await exportBackup();
 }
 
 function rememberOpenProject(): void {

@@ -61,6 +61,11 @@ export async function openProject(projectId: string): Promise<boolean> {
     void showAlert('项目不存在或已删除', { danger: true }).catch(() => undefined);
     return false;
   }
+  // Just after start-up a project's chapters may still be on their way in: open it with them.
+  if (!store.isProjectLoaded(projectId) && !(await store.loadProject(projectId).catch(() => null))) {
+    void showAlert('项目的章节读取失败，请稍后重试；本机数据没有被改动。', { danger: true }).catch(() => undefined);
+    return false;
+  }
   await leaveWorkspace('open');
   store.setCurrentProject(projectId);
   const project = store.currentProject();

@@ -1,7 +1,7 @@
 // IndexedDB as a store backend: one object store of plain key → value records.
 // Each write is one readwrite transaction; it resolves on `complete`, rejects on abort or error.
 
-import type { KvBackend, KvWrite } from './backend';
+import { prefixBounds, type KvBackend, type KvWrite } from './backend';
 import { DB_OBJECT_STORE } from './keys';
 
 export class IndexedDbBackend implements KvBackend {
@@ -23,6 +23,31 @@ export class IndexedDbBackend implements KvBackend {
       const request = db.transaction(DB_OBJECT_STORE, 'readonly').objectStore(DB_OBJECT_STORE).get(key);
       request.onsuccess = () => resolve(request.result);
       request.onerror = () => reject(request.error);
+    });
+  }
+
+  async readMany(keys: readonly string[]): Promise<unknown[]> {
+    const db = await this.connection();
+    return new Promise((resolve, reject) => {
+      const tx = db.transaction(DB_OBJECT_STORE, 'readonly');
+      const kv = tx.objectStore(DB_OBJECT_STORE);
+      const requests = keys.map((key) => kv.get(key));
+      tx.oncomplete = () => resolve(requests.map((r) => r.result as unknown));
+      tx.onerror = () => reject(tx.error);
+      tx.onabort = () => reject(tx.error ?? new DOMException('读取被中止', 'AbortError'));
+    });
+  }
+
+  async readPrefix(prefix: string): Promise<Array<[string, unknown]>> {
+    const db = await this.connection();
+    return new Promise((resolve, reject) => {
+      const kv = db.transaction(DB_OBJECT_STORE, 'readonly').objectStore(DB_OBJECT_STORE);
+      const range = IDBKeyRange.bound(...prefixBounds(prefix));
+      const keys = kv.getAllKeys(range);
+      const values = kv.getAll(range);
+      values.onsuccess = () => resolve(keys.result.map((key, i) => [String(key), values.result[i]]));
+      keys.onerror = () => reject(keys.error);
+      values.onerror = () => reject(values.error);
     });
   }
 
@@ -69,8 +94,10 @@ function runWrite(db: IDBDatabase, change: KvWrite): Promise<void> {
   return new Promise((resolve, reject) => {
     const tx = db.transaction(DB_OBJECT_STORE, 'readwrite', { durability: 'strict' });
     const kv = tx.objectStore(DB_OBJECT_STORE);
-    for (const [key, value] of change.put) kv.put(value, key);
+    // Deletions first: a change may clear a project's records and write them anew.
     for (const key of change.remove ?? []) kv.delete(key);
+    for (const prefix of change.removePrefix ?? []) kv.delete(IDBKeyRange.bound(...prefixBounds(prefix)));
+    for (const [key, value] of change.put) kv.put(value, key);
     tx.oncomplete = () => resolve();
     tx.onabort = () => reject(tx.error ?? new DOMException('写入被中止', 'AbortError'));
     if (typeof tx.commit === 'function') tx.commit();

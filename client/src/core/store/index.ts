@@ -8,7 +8,9 @@ export type { KvBackend, KvWrite } from './backend';
 export { IndexedDbBackend } from './idb-backend';
 export { LocalStorageBackend } from './local-backend';
 export * from './keys';
-export { QUOTA_MESSAGE, saveErrorMessage } from './messages';
+export { LIBRARY_KEY } from './records';
+export { OutlinesNotLoadedError } from './record-library';
+export { QUOTA_MESSAGE, saveErrorMessage, type LibraryNotice } from './messages';
 export { openList, replaceOpenList } from './open-lists';
 
 export const store = new ProjectStore();

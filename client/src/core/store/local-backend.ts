@@ -13,7 +13,16 @@ export class LocalStorageBackend implements KvBackend {
     return value === null ? undefined : value;
   }
 
+  async readMany(keys: readonly string[]): Promise<unknown[]> {
+    return keys.map((key) => this.storage.getItem(key) ?? undefined);
+  }
+
+  async readPrefix(prefix: string): Promise<Array<[string, unknown]>> {
+    return this.keysUnder(prefix).sort().map((key) => [key, this.storage.getItem(key) ?? undefined]);
+  }
+
   async write(change: KvWrite): Promise<void> {
+    for (const prefix of change.removePrefix ?? []) for (const key of this.keysUnder(prefix)) this.storage.removeItem(key);
     // Backups come first in a change, so a failure never leaves a list overwritten without its backup.
     for (const [key, value] of change.put) {
       this.storage.setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
@@ -22,4 +31,13 @@ export class LocalStorageBackend implements KvBackend {
   }
 
   close(): void {}
+
+  private keysUnder(prefix: string): string[] {
+    const keys: string[] = [];
+    for (let i = 0; i < this.storage.length; i += 1) {
+      const key = this.storage.key(i);
+      if (key !== null && key.startsWith(prefix)) keys.push(key);
+    }
+    return keys;
+  }
 }

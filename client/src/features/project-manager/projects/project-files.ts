@@ -23,7 +23,10 @@ const importedAsCopy = (name: string) => `已导入为「${name}」（与本机�
 const messageOf = (e: unknown): string => (e instanceof Error ? e.message : typeof e === 'string' ? e : '');
 
 export async function exportProjectFile(projectId: string): Promise<void> {
-  const project = store.projects.find((p) => p.id === projectId);
+  // A project's chapters may still be on their way in just after start-up: wait for them.
+  const project = store.isProjectLoaded(projectId)
+    ? store.projects.find((p) => p.id === projectId)
+    : await store.loadProject(projectId).catch(() => null);
   if (!project) {
     await showAlert(`导出失败：${MSG_PROJECT_MISSING}`, { danger: true }).catch(() => undefined);
     return;

@@ -1,5 +1,6 @@
 // Shared set-up for store tests: each store gets its own database and channel.
-import { IndexedDbBackend, PROJECTS_KEY, ProjectStore, type KvBackend, type ProjectStoreOptions } from '../../../../src/core/store';
+import { IndexedDbBackend, LIBRARY_KEY, PROJECTS_KEY, ProjectStore, type KvBackend, type ProjectStoreOptions } from '../../../../src/core/store';
+import { RecordLibrary } from '../../../../src/core/store/record-library';
 
 let serial = 0;
 
@@ -37,14 +38,24 @@ export async function openDb(dbName: string): Promise<IndexedDbBackend> {
   return IndexedDbBackend.open(indexedDB, dbName);
 }
 
+/** The project list as the database holds it, in either layout (records, or the single JSON record). */
 export async function storedList(dbName: string): Promise<unknown> {
   const db = await openDb(dbName);
   try {
-    const text = await db.read(PROJECTS_KEY);
-    return typeof text === 'string' ? JSON.parse(text) : text;
+    return await assembledList(db);
   } finally {
     db.close();
   }
+}
+
+export async function assembledList(db: KvBackend): Promise<unknown> {
+  const index = await db.read(LIBRARY_KEY) as { projects: Array<{ id: string }> } | undefined;
+  if (index === undefined) {
+    const text = await db.read(PROJECTS_KEY);
+    return typeof text === 'string' ? JSON.parse(text) : text;
+  }
+  const read = await new RecordLibrary(db, 'reader').read(new Set(index.projects.map((p) => p.id)));
+  return JSON.parse(JSON.stringify(read.projects));
 }
 
 export async function allKeys(dbName: string): Promise<string[]> {
@@ -65,7 +76,7 @@ export async function allKeys(dbName: string): Promise<string[]> {
   }
 }
 
-/** Wraps a backend so a test can hold writes back, make them fail, and see what was committed. */
+/** Wraps a backend so a test can hold writes back, make them fail, and see what was committed (the list's JSON after each write of it). */
 export class ObservedBackend implements KvBackend {
   readonly kind: KvBackend['kind'];
   readonly committed: string[] = [];
@@ -90,12 +101,20 @@ export class ObservedBackend implements KvBackend {
     return this.inner.read(key);
   }
 
+  readMany(keys: readonly string[]): Promise<unknown[]> {
+    return this.inner.readMany(keys);
+  }
+
+  readPrefix(prefix: string): Promise<Array<[string, unknown]>> {
+    return this.inner.readPrefix(prefix);
+  }
+
   async write(change: Parameters<KvBackend['write']>[0]): Promise<void> {
     if (this.gate) await this.gate;
     const failure = this.failNext.shift();
     if (failure) throw failure;
     await this.inner.write(change);
-    for (const [key, value] of change.put) if (key === PROJECTS_KEY) this.committed.push(value as string);
+    if (change.put.some(([key]) => key === PROJECTS_KEY || key === LIBRARY_KEY)) this.committed.push(JSON.stringify(await assembledList(this.inner)));
   }
 
   close(): void {

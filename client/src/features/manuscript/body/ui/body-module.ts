@@ -131,6 +131,12 @@ export class BodyModule implements Body {
       render(html`<div class="novel-body"><p class="novel-editor-empty">请先打开项目</p></div>`, view);
       return;
     }
+    if (!store.isProjectLoaded(project.id)) {
+      // Chapters of a project other than the last one are read just after start-up.
+      render(html`<div class="novel-body"><p class="novel-editor-empty">正在载入章节…</p></div>`, view);
+      void store.loadProject(project.id).then(() => this.render());
+      return;
+    }
     const { chapters, overlaysChanged } = readBook(project);
     if (overlaysChanged) {
       project.modifiedAt = new Date().toISOString();

@@ -4,8 +4,10 @@
  *
  * Autosave: 500 ms after the last input the text is copied into the chapter the timer was
  * started for (found by project and chapter id, never "the open chapter" of that moment) and the
- * project is touched. `flush()` does the same at once; every path that leaves the text area
- * (chapter switch, module switch, export, closing the window) calls it first.
+ * project is touched for that chapter alone. Typing without a pause still saves: the wait never
+ * exceeds 750 ms from the first unsaved input, so a crash loses at most about a second.
+ * `flush()` does the same at once; every path that leaves the text area (chapter switch, module
+ * switch, export, closing the window) calls it first.
  */
 import { clipMarkers, normaliseMarkers } from '../markers';
 import { insertIndentedBreak, isIndentingEnter } from '../editor-text';
@@ -19,6 +21,8 @@ import { announceInput } from './extensions';
 import { clearCorrectionLayer, copyFontToLayers, refreshLayers, syncLayerScroll, type LayerElements } from './layers';
 
 export const AUTOSAVE_MS = 500;
+/** Longest wait from the first unsaved input to its save, however fast the writer types. */
+export const AUTOSAVE_MAX_WAIT_MS = 750;
 const COLLAPSE_ANIMATING = 'nav-collapse-animating';
 /** The layers mirror the whole text; in a chapter this long they follow typing after a pause. */
 const LONG_TEXT = 20_000;
@@ -40,6 +44,8 @@ export interface EditorHooks {
 
 interface PendingSave {
   timer: ReturnType<typeof setTimeout>;
+  /** When the first input not yet saved arrived (performance.now()). */
+  since: number;
   projectId: string;
   chapterId: string;
   textarea: HTMLTextAreaElement;
@@ -59,7 +65,7 @@ export function storeChapterText(projectId: string, chapterId: string, text: str
   found.chapter.content = text;
   const marks = normaliseMarkers(found.chapter.novelMarkers);
   if (marks.length) found.chapter.novelMarkers = clipMarkers(marks, text.length);
-  if (store.currentProjectId === projectId) store.touchProject();
+  if (store.currentProjectId === projectId) store.touchProject(found.chapter);
   else {
     found.project.modifiedAt = nowIso();
     store.saveProjects();
@@ -174,14 +180,19 @@ export class BodyEditor {
   }
 
   private restartAutosave(ta: HTMLTextAreaElement, projectId: string, chapterId: string): void {
-    if (this.pending) clearTimeout(this.pending.timer);
+    const now = performance.now();
+    const previous = this.pending;
+    const same = previous && previous.textarea === ta && previous.projectId === projectId && previous.chapterId === chapterId;
+    if (previous && !same) this.flush();
+    else if (previous) clearTimeout(previous.timer);
+    const since = same ? previous.since : now;
     const pending: PendingSave = {
-      projectId, chapterId, textarea: ta,
+      projectId, chapterId, textarea: ta, since,
       timer: setTimeout(() => {
         if (this.pending !== pending) return;
         this.pending = null;
         if (storeChapterText(projectId, chapterId, ta.value)) this.hooks.saved(chapterId);
-      }, AUTOSAVE_MS),
+      }, Math.max(0, Math.min(AUTOSAVE_MS, since + AUTOSAVE_MAX_WAIT_MS - now))),
     };
     this.pending = pending;
   }
