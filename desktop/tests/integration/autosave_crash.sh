@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Kills the real host with SIGKILL (its whole process group: page, storage and network
+# processes too) while the writer types into a chapter, several times over one profile, and
+# checks after each restart that the chapter is intact and lost at most about a second of
+# typing. A probe script added to a copy of the built page opens the chapter and reports what it
+# holds and each keystroke through the window title (the host's automation log).
+# Usage: autosave_crash.sh <path to vellam-studio> <built page folder>
+set -uo pipefail
+
+BIN="$(realpath "$1")"
+DIST="$(realpath "$2")"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+TMP="$(mktemp -d /tmp/vellam-desktop-crash.XXXXXX)"
+SUITE="desktop autosave crash"
+ROUNDS="${VELLAM_CRASH_ROUNDS:-4}"
+DELAY_MS=30          # between keystrokes
+LIMIT_MS=1250        # typing that may be lost at a crash
+# shellcheck source=lib.sh
+source "$HERE/lib.sh"
+
+[ -f "$DIST/index.html" ] || fatal "built page at $DIST"
+Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp 7>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
+pids+=($!)
+wait_until '[ -s "$TMP/display" ]' 10 || fatal "Xvfb starts"
+export DISPLAY=":$(tr -d '\n' <"$TMP/display")"
+start_openbox
+# A key still down when xdotool is stopped would repeat into the next window.
+xset r off
+isolated_user
+
+cp -r "$DIST" "$TMP/page"
+cp "$HERE/autosave/probe.js" "$TMP/page/"
+sed -i 's#</body>#<script type="module" src="./probe.js"></script></body>#' "$TMP/page/index.html"
+touch "$TMP/log"
+
+last_title() { grep "^title studio $1" "$TMP/log" | tail -n 1 | sed "s/^title studio $1 //"; }
+
+# Starts the host in a process group of its own and waits for the probe's report.
+start_host() {
+  : >"$TMP/log"
+  setsid "$BIN" --page-root "$TMP/page" --automation-log "$TMP/log" >>"$TMP/host.out" 2>>"$TMP/host.err" &
+  HOST_PID=$!
+  if ! wait_until "grep -q '^title studio \\(ready\\|damaged\\|probe failed\\)' '$TMP/log'" 40; then
+    [ -n "${VELLAM_IT_SCREENSHOT:-}" ] && import -window root "$VELLAM_IT_SCREENSHOT" 2>/dev/null
+    fatal "page opens the chapter (round $1; last title: $(grep '^title studio' "$TMP/log" | tail -n 1))"
+  fi
+  grep -q '^title studio ready' "$TMP/log" || fatal "chapter intact at start of round $1: $(grep '^title studio' "$TMP/log" | tail -n 1)"
+  WID="$(xdotool search --onlyvisible --classname com.vellam.studio | head -n 1)"
+}
+crash_host() {
+  local group
+  group="$(ps -o pgid= -p "$HOST_PID" | tr -d ' ')"
+  [ -n "$group" ] && kill -9 -- "-$group" 2>/dev/null
+  kill -9 "$HOST_PID" 2>/dev/null
+  wait "$HOST_PID" 2>/dev/null
+  [ -z "$group" ] || wait_until "! pgrep -g '$group'" 10 || fatal "host process group ends"
+  HOST_PID=""
+}
+
+keys="$(printf 'a%.0s' $(seq 1 400))"
+losses=()
+start_host 1
+stored="$(last_title ready)"
+for ((round = 1; round <= ROUNDS; round++)); do
+  xdotool windowactivate --sync "$WID" >/dev/null 2>&1
+  xdotool type --delay "$DELAY_MS" "$keys" &
+  typer=$!
+  # SIGKILL somewhere between 1.5 and 4 s into continuous typing.
+  sleep "$(python3 -c "import random; print(round(random.uniform(1.5, 4.0), 2))")"
+  crash_host
+  kill "$typer" 2>/dev/null; wait "$typer" 2>/dev/null
+  xdotool keyup a
+  typed="$(last_title typed)"; typed="${typed:-0}"
+  start_host $((round + 1))
+  now="$(last_title ready)"
+  lost=$((stored + typed - now))
+  losses+=("$lost")
+  echo "round $round: $typed typed, $((now - stored)) kept, $lost lost (~$((lost * DELAY_MS)) ms)"
+  check "round $round keeps the chapter and loses at most ${LIMIT_MS} ms" \
+    test "$lost" -ge 0 -a $((lost * DELAY_MS)) -le "$LIMIT_MS"
+  check "round $round typed something" test "$typed" -gt 0
+  stored="$now"
+done
+crash_host
+echo "lost keystrokes per crash: ${losses[*]}"
+finish
