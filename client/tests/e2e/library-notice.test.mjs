@@ -4,6 +4,7 @@ import { before, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { browserSuite } from './harness.mjs';
+import { replaceStoredValues, storedValues } from './stored-library.mjs';
 
 const suite = browserSuite({ name: 'library-notice' });
 const BROKEN = '[{"id":"p1","name":"断尾的书","outlines":[{"id":"c1","content":"第一章 开头';
@@ -16,19 +17,7 @@ before(async () => {
 it('says the library could not be read, keeps it and exports it as a file', async () => {
   const { page } = suite;
   // Behind the page's back: only the old single record, cut off mid-way.
-  await page.evaluate((text) => new Promise((resolve, reject) => {
-    const open = indexedDB.open('vellam_store_v1');
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      const tx = db.transaction('kv', 'readwrite');
-      const kv = tx.objectStore('kv');
-      kv.clear();
-      kv.put(text, 'vellam_projects_v2');
-      tx.oncomplete = () => { db.close(); resolve(); };
-      tx.onerror = () => reject(tx.error);
-    };
-  }), BROKEN);
+  await replaceStoredValues(page, [['vellam_projects_v2', BROKEN]]);
   await page.reload();
   const dialog = page.locator('#vellamAppDialog');
   await dialog.getByText('项目库读取异常').waitFor({ timeout: 10000 });
@@ -43,15 +32,6 @@ it('says the library could not be read, keeps it and exports it as a file', asyn
 
   // The fresh library the app started with is saved beside the backup, which is still whole.
   await page.waitForTimeout(1200);
-  const kept = await page.evaluate((text) => new Promise((resolve, reject) => {
-    const open = indexedDB.open('vellam_store_v1');
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      const all = db.transaction('kv').objectStore('kv').getAll();
-      all.onsuccess = () => { db.close(); resolve(all.result.some((v) => v === text)); };
-      all.onerror = () => reject(all.error);
-    };
-  }), BROKEN);
+  const kept = (await storedValues(page)).some((v) => v === BROKEN);
   assert.equal(kept, true);
 });

@@ -89,3 +89,36 @@ export async function editStoredProject(page, name, edit) {
     });
   }, { read: readLibraryInPage.toString(), name, edit: edit.toString() });
 }
+
+/** Runs `work(kv)` on the page's key-value store in one transaction (readwrite unless `mode` says). */
+function withKvInPage({ mode, op, args }) {
+  return new Promise((resolve, reject) => {
+    const open = indexedDB.open('vellam_store_v1');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction('kv', mode);
+      const kv = tx.objectStore('kv');
+      let result;
+      if (op === 'replace') {
+        kv.clear();
+        for (const [key, value] of args) kv.put(value, key);
+      } else {
+        const all = kv.getAll();
+        all.onsuccess = () => { result = all.result; };
+      }
+      tx.oncomplete = () => { db.close(); resolve(result); };
+      tx.onerror = () => reject(tx.error);
+    };
+  });
+}
+
+/** Empties the stored library and puts `entries` ([key, value] pairs) in its place. Reload afterwards. */
+export function replaceStoredValues(page, entries) {
+  return page.evaluate(withKvInPage, { mode: 'readwrite', op: 'replace', args: entries });
+}
+
+/** Every value the store holds, in key order. */
+export function storedValues(page) {
+  return page.evaluate(withKvInPage, { mode: 'readonly', op: 'all', args: null });
+}
