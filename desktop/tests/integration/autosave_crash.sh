@@ -3,7 +3,9 @@
 # processes too) while the writer types into a chapter, several times over one profile, and
 # checks after each restart that the chapter is intact and lost at most about a second of
 # typing. A probe script added to a copy of the built page opens the chapter and reports what it
-# holds and each keystroke through the window title (the host's automation log).
+# holds and each keystroke with its time through the window title (the host's automation log).
+# The typing lost is measured in time, from the first keystroke missing after the restart to the
+# kill, so a busy machine that types slower or faster than asked does not skew it.
 # Usage: autosave_crash.sh <path to vellam-studio> <built page folder>
 set -uo pipefail
 
@@ -33,7 +35,7 @@ cp "$HERE/autosave/probe.js" "$TMP/page/"
 sed -i 's#</body>#<script type="module" src="./probe.js"></script></body>#' "$TMP/page/index.html"
 touch "$TMP/log"
 
-last_title() { grep "^title studio $1" "$TMP/log" | tail -n 1 | sed "s/^title studio $1 //"; }
+last_title() { grep "^title studio $1" "${2:-$TMP/log}" | tail -n 1 | sed "s/^title studio $1 //"; }
 
 # Starts the host in a process group of its own and waits for the probe's report.
 start_host() {
@@ -67,20 +69,29 @@ for ((round = 1; round <= ROUNDS; round++)); do
   typer=$!
   # SIGKILL somewhere between 1.5 and 4 s into continuous typing.
   sleep "$(python3 -c "import random; print(round(random.uniform(1.5, 4.0), 2))")"
+  killed_at="$(date +%s%3N)"
   crash_host
   kill "$typer" 2>/dev/null; wait "$typer" 2>/dev/null
   xdotool keyup a
-  typed="$(last_title typed)"; typed="${typed:-0}"
+  cp "$TMP/log" "$TMP/round.log"
+  typed="$(last_title typed | cut -d' ' -f1)"; typed="${typed:-0}"
   start_host $((round + 1))
   now="$(last_title ready)"
-  lost=$((stored + typed - now))
-  losses+=("$lost")
-  echo "round $round: $typed typed, $((now - stored)) kept, $lost lost (~$((lost * DELAY_MS)) ms)"
+  kept=$((now - stored))
+  lost=$((typed - kept))
+  # From the first missing keystroke to the kill, or to the last keystroke the page saw when a
+  # busy machine let the page run on a little after the kill was sent.
+  first_lost_at="$(awk -v k="$kept" '$1 == "title" && $3 == "typed" && $4 > k { print $5; exit }' "$TMP/round.log")"
+  last_seen_at="$(last_title typed "$TMP/round.log" | cut -d' ' -f2)"
+  end_at=$(( ${last_seen_at:-0} > killed_at ? last_seen_at : killed_at ))
+  lost_ms=$(( lost > 0 && ${first_lost_at:-0} > 0 ? end_at - first_lost_at : 0 ))
+  losses+=("${lost_ms}ms")
+  echo "round $round: $typed typed, $kept kept, $lost lost (${lost_ms} ms of typing)"
   check "round $round keeps the chapter and loses at most ${LIMIT_MS} ms" \
-    test "$lost" -ge 0 -a $((lost * DELAY_MS)) -le "$LIMIT_MS"
+    test "$lost" -ge 0 -a "$lost_ms" -le "$LIMIT_MS"
   check "round $round typed something" test "$typed" -gt 0
   stored="$now"
 done
 crash_host
-echo "lost keystrokes per crash: ${losses[*]}"
+echo "typing lost per crash: ${losses[*]}"
 finish

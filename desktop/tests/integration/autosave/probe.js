@@ -1,7 +1,7 @@
 // Loaded beside the real page by autosave_crash.sh: opens the first project's first chapter,
 // reports how many "a" the chapter holds ("ready <n>", or "damaged <n>" when anything else was
 // added to the seed line), puts the caret at the end, then reports every keystroke it sees
-// ("typed <k>") through the window title, which the host writes to its automation log.
+// ("typed <k> <epoch ms>") through the window title, which the host writes to its automation log.
 const SEED = '雪夜。';
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 async function until(find, ms = 20000) {
@@ -34,7 +34,7 @@ async function run() {
   ta.focus();
   ta.setSelectionRange(text.length, text.length);
   let count = 0;
-  ta.addEventListener('input', () => { document.title = `typed ${++count}`; });
+  ta.addEventListener('input', () => { document.title = `typed ${++count} ${Date.now()}`; });
 }
 
 run().catch((e) => { document.title = `probe failed ${e && e.message}`; });
