@@ -17,6 +17,9 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xserver-xorg-core xserver-xorg-video-dummy xauth openbox wmctrl xdotool x11-utils x11-xserver-utils imagemagick
   chromium dbus dbus-x11 gnome-keyring libsecret-tools wrk
+  # import and chapter mirror: font subsetting at build time, and independent readers and
+  # writers of Word, RTF and PDF files for the tests
+  fonttools pandoc unrtf poppler-utils python3-docx
   # fonts: Chinese serif and sans (the editor's font choices) and colour emoji
   fonts-noto-cjk fonts-noto-color-emoji
 )
