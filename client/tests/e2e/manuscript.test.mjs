@@ -35,13 +35,14 @@ describe('manuscript editor in a plain browser', () => {
     await typeInEditor('山门外落了一夜的雪。');
     await page.keyboard.press('Enter');
     await page.keyboard.type('小沙弥推开门。');
-    assert.equal(await editorText(), '山门外落了一夜的雪。\n　　小沙弥推开门。');
+    // Typing into the empty chapter started its first paragraph with the indent.
+    assert.equal(await editorText(), '　　山门外落了一夜的雪。\n　　小沙弥推开门。');
 
     await page.click('#novelNewChapterBtn');
     await typeInEditor('灯下有人读经。');
     await page.waitForTimeout(650);
     assert.deepEqual(await rowLabels(), [['第1章', ''], ['第2章', '']]);
-    assert.deepEqual(await page.$$eval('.novel-chapter-count', (els) => els.map((e) => e.textContent)), ['20', '7']);
+    assert.deepEqual(await page.$$eval('.novel-chapter-count', (els) => els.map((e) => e.textContent)), ['22', '9']);
     await page.screenshot({ path: path.join(shots, 'manuscript-editor.png') });
   });
 
@@ -50,16 +51,16 @@ describe('manuscript editor in a plain browser', () => {
     await page.waitForTimeout(600);
     await typeInEditor('雨落。');
     await page.keyboard.press('Control+z');
-    assert.equal(await editorText(), '灯下有人读经。风起。');
+    assert.equal(await editorText(), '　　灯下有人读经。风起。');
     await page.keyboard.press('Control+z');
-    assert.equal(await editorText(), '灯下有人读经。');
+    assert.equal(await editorText(), '　　灯下有人读经。');
     await page.click('#novelRedoBtn');
-    assert.equal(await editorText(), '灯下有人读经。风起。');
+    assert.equal(await editorText(), '　　灯下有人读经。风起。');
     await page.keyboard.press('Control+y');
-    assert.equal(await editorText(), '灯下有人读经。风起。雨落。');
+    assert.equal(await editorText(), '　　灯下有人读经。风起。雨落。');
     await page.click('#novelUndoBtn');
     await page.click('#novelUndoBtn');
-    assert.equal(await editorText(), '灯下有人读经。');
+    assert.equal(await editorText(), '　　灯下有人读经。');
   });
 
   it('undoes a new chapter, reopening the one open before, and redoes it', async () => {
@@ -127,7 +128,7 @@ describe('manuscript editor in a plain browser', () => {
     assert.match(await editorText(), /甲丙$/);
     assert.deepEqual(await rowLabels(), [['第1章', '灯下'], ['第1章', '']]);
     await page.locator('.novel-chapter-row').nth(1).click();
-    assert.equal(await editorText(), '山门外落了一夜的雪。\n　　小沙弥推开门。乙');
+    assert.equal(await editorText(), '　　山门外落了一夜的雪。\n　　小沙弥推开门。乙');
   });
 
   it('keeps text typed just before returning to the project manager', async () => {
@@ -176,7 +177,7 @@ describe('manuscript editor in a plain browser', () => {
     await page.click('#vellamAppDialog .vellam-app-dialog__ok');
     assert.equal(await rows.count(), 1);
     assert.equal(await page.isHidden('.novel-batch-bar'), true);
-    assert.match(await editorText(), /^灯下有人读经。甲丙\n山门外落了一夜的雪。/);
+    assert.match(await editorText(), /^　　灯下有人读经。甲丙\n　　山门外落了一夜的雪。/);
   });
 
   it('find and replace inserts "$&" literally and undoes in one step', async () => {

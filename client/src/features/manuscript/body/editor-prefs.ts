@@ -56,7 +56,7 @@ function readStoredObject(storage: KeyValueStore): Record<string, unknown> {
 export function sanitiseEditorPrefs(raw: Record<string, unknown>): EditorPrefs {
   const size = raw.fontSize;
   const fontSize = typeof size === 'number' && size >= 80 && size <= 160 ? size : DEFAULT_EDITOR_PREFS.fontSize;
-  const fontKey = typeof raw.fontKey === 'string' && raw.fontKey in EDITOR_FONTS ? (raw.fontKey as FontKey) : 'serif';
+  const fontKey = typeof raw.fontKey === 'string' && Object.hasOwn(EDITOR_FONTS, raw.fontKey) ? (raw.fontKey as FontKey) : 'serif';
   const lh = raw.lineHeight;
   const lineHeight =
     typeof lh === 'number' && Number.isFinite(lh)

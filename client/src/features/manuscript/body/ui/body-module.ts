@@ -51,6 +51,7 @@ export class BodyModule implements Body {
     this.editor = new BodyEditor({
       findTerm: activeFindTerm,
       scheduleCheckpoint: () => this.history.scheduleCheckpoint(),
+      checkpointNow: () => this.history.checkpointNow(),
       selectionSettled: () => refreshSearchPanel(this),
       saved: () => {
         if (this.shown()) this.renderList();

@@ -7,7 +7,7 @@
  */
 
 export interface CaretMetrics {
-  /** Caret top inside the content (padding included), in pixels. */
+  /** Top of the caret's row inside the content (padding included), in pixels. */
   top: number;
   lineHeight: number;
   /** Top of the first visual row of the caret's paragraph. */
@@ -62,12 +62,6 @@ function copyStyle(ta: HTMLTextAreaElement, el: HTMLDivElement): CSSStyleDeclara
   return cs;
 }
 
-function fallbackLineHeight(cs: CSSStyleDeclaration): number {
-  const lh = parseFloat(cs.lineHeight);
-  if (Number.isFinite(lh) && lh > 0) return lh;
-  return 1.2 * (parseFloat(cs.fontSize) || 16);
-}
-
 /** Metrics of the caret at `caret` in the text area's current text. */
 export function measureCaret(ta: HTMLTextAreaElement, caret: number): CaretMetrics {
   const el = ensureMirror();
@@ -85,8 +79,13 @@ export function measureCaret(ta: HTMLTextAreaElement, caret: number): CaretMetri
     beforeText = head;
   }
   paraText.data = text.slice(paraStart, pos);
-  const lineHeight = caretMark.offsetHeight || fallbackLineHeight(cs);
-  return { top: caretMark.offsetTop, lineHeight, paragraphTop: paragraph.offsetTop };
+  // A row is as tall as the line height; the marker's own box is only the font's height, set in
+  // the middle of its row.
+  const markHeight = caretMark.offsetHeight;
+  const fixed = parseFloat(cs.lineHeight);
+  const lineHeight = fixed > 0 ? fixed : markHeight || 1.2 * (parseFloat(cs.fontSize) || 16);
+  const top = caretMark.offsetTop - (markHeight ? (lineHeight - markHeight) / 2 : 0);
+  return { top, lineHeight, paragraphTop: paragraph.offsetTop };
 }
 
 /** Bottom of the text's last row inside the content, for the pointer shape below the text. */

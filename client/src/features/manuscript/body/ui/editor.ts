@@ -10,7 +10,7 @@
  * switch, export, closing the window) calls it first.
  */
 import { clipMarkers, normaliseMarkers } from '../markers';
-import { insertIndentedBreak, isIndentingEnter } from '../editor-text';
+import { PARAGRAPH_INDENT, insertIndentedBreak, isIndentingEnter } from '../editor-text';
 import { easeOutCubic, planTypewriterScroll, readingLineBand } from '../typewriter';
 import { editorStyle, type EditorPrefs } from '../editor-prefs';
 import { nowIso, type Project } from '../../../../core/model';
@@ -36,6 +36,8 @@ export interface EditorHooks {
   /** The find term of the layers (popover field or full-text search). */
   findTerm(): string;
   scheduleCheckpoint(): void;
+  /** Takes the pending undo step now (before and after a paste, before a new paragraph). */
+  checkpointNow(): void;
   /** After a key-up, click or selection change: the search panel follows the selection. */
   selectionSettled(): void;
   /** The chapter's text was stored (the list's count and badge may change). */
@@ -86,6 +88,9 @@ export class BodyEditor {
   private basePaddingBottom = 0;
   private glide = 0;
   private pastedLength = 0;
+  /** Whether the text area was empty before the input being handled. */
+  private wasEmpty = false;
+  private composing = false;
   private textBottom: { length: number; width: number; bottom: number } | null = null;
   private resizeObserver: ResizeObserver | null = null;
   private resizeAfterCollapse = false;
@@ -165,9 +170,14 @@ export class BodyEditor {
       const marks = normaliseMarkers(chapter.novelMarkers);
       if (marks.length) chapter.novelMarkers = clipMarkers(marks, ta.value.length);
     }
+    const pasted = isPasteInput(kind.inputType);
+    if (!kind.program && this.indentFirstParagraph(ta, kind.inputType)) kind = { ...kind, inserted: (kind.inserted ?? 0) + PARAGRAPH_INDENT.length };
     this.restartAutosave(ta, projectId, chapterId);
-    if (!kind.program) this.hooks.scheduleCheckpoint();
-    const pasted = kind.inputType === 'insertFromPaste' || kind.inputType === 'insertFromDrop';
+    // A paste is an undo step of its own; typing is grouped by its pauses.
+    if (!kind.program) {
+      if (pasted) this.hooks.checkpointNow();
+      else this.hooks.scheduleCheckpoint();
+    }
     const inserted = kind.inserted ?? 0;
     announceInput({
       chapterId,
@@ -177,6 +187,24 @@ export class BodyEditor {
     });
     this.pastedLength = 0;
     this.requestFrame(!kind.program);
+  }
+
+  /**
+   * The first text typed into an empty chapter starts its paragraph with the indent, as Enter
+   * does for the next ones; a chapter nobody typed into stays empty. Pastes keep their own layout,
+   * and an input method's text is indented once its composition ends.
+   */
+  private indentFirstParagraph(ta: HTMLTextAreaElement, inputType: string | undefined): boolean {
+    const typed = inputType === 'insertText' || inputType === 'insertCompositionText';
+    if (!this.wasEmpty || !typed || this.composing) return false;
+    this.wasEmpty = false;
+    const text = ta.value;
+    if (text === '' || /^[\s\u3000]/.test(text)) return false;
+    const start = ta.selectionStart + PARAGRAPH_INDENT.length;
+    const end = ta.selectionEnd + PARAGRAPH_INDENT.length;
+    ta.value = PARAGRAPH_INDENT + text;
+    ta.setSelectionRange(start, end);
+    return true;
   }
 
   private restartAutosave(ta: HTMLTextAreaElement, projectId: string, chapterId: string): void {
@@ -357,7 +385,7 @@ export class BodyEditor {
     const m = metrics ?? measureCaret(ta, ta.selectionEnd);
     const { top, height } = readingLineBand(m.paragraphTop, m.lineHeight);
     band.hidden = false;
-    band.style.top = `${ta.offsetTop + top - ta.scrollTop}px`;
+    band.style.top = `${ta.offsetTop + ta.clientTop + top - ta.scrollTop}px`;
     band.style.height = `${height}px`;
   }
 
@@ -371,6 +399,22 @@ export class BodyEditor {
     ta.addEventListener('input', (e) => {
       const ie = e as InputEvent;
       this.handleInput({ program: false, inputType: ie.inputType, inserted: ie.data?.length ?? 0 });
+    }, opts);
+    ta.addEventListener('beforeinput', (e) => {
+      const ie = e as InputEvent;
+      // The state before a paste is its own undo step (the paste itself is taken after it).
+      if (isPasteInput(ie.inputType)) this.hooks.checkpointNow();
+      if (!this.composing) this.wasEmpty = ta.value === '';
+    }, opts);
+    ta.addEventListener('compositionstart', () => {
+      this.wasEmpty = ta.value === '';
+      this.composing = true;
+    }, opts);
+    ta.addEventListener('compositionend', () => {
+      this.composing = false;
+      if (this.indentFirstParagraph(ta, 'insertCompositionText')) {
+        this.handleInput({ program: false, inputType: 'insertCompositionText', inserted: PARAGRAPH_INDENT.length });
+      }
     }, opts);
     ta.addEventListener('paste', (e) => { this.pastedLength = e.clipboardData?.getData('text/plain').length ?? 0; }, opts);
     ta.addEventListener('drop', (e) => { this.pastedLength = e.dataTransfer?.getData('text/plain').length ?? 0; }, opts);
@@ -408,6 +452,8 @@ export class BodyEditor {
     const ta = this.textarea;
     if (!ta) return;
     e.preventDefault();
+    // Each new paragraph starts an undo step, however fast the writer types.
+    this.hooks.checkpointNow();
     const edit = insertIndentedBreak(ta.value, ta.selectionStart, ta.selectionEnd);
     const start = Math.min(ta.selectionStart, ta.selectionEnd);
     const end = Math.max(ta.selectionStart, ta.selectionEnd);
@@ -477,4 +523,8 @@ export class BodyEditor {
   programInput(): void {
     this.handleInput({ program: true });
   }
+}
+
+function isPasteInput(inputType: string | undefined): boolean {
+  return inputType === 'insertFromPaste' || inputType === 'insertFromDrop';
 }

@@ -54,6 +54,9 @@ export function createHistoryHost(body: () => Body): HistoryHost {
         ta.focus({ preventScroll: true });
         b.editor.programInput();
       }
+      // The restored text equals the stored one by now, so the autosave reports nothing: the
+      // list's counts are redrawn here.
+      if (b.shown()) b.renderList();
     },
     openChapter(id: string | null) {
       const b = body();

@@ -104,6 +104,11 @@ describe('EditorPrefs', () => {
     localStorage.setItem('vellam_novel_editor_prefs', JSON.stringify({ fontSize: 70 }));
     expect(readEditorPrefs().fontSize).toBe(100);
   });
+
+  it.each(['toString', 'constructor', '__proto__', 'hasOwnProperty'])('takes the default font for the inherited name %s', (name) => {
+    localStorage.setItem('vellam_novel_editor_prefs', JSON.stringify({ fontKey: name }));
+    expect(readEditorPrefs().fontKey).toBe('serif');
+  });
 });
 
 describe('typewriter geometry', () => {
