@@ -259,4 +259,19 @@ describe('skill trees in Chromium', () => {
     await second.waitForSelector('#skillTreeAddRootBtn:not([disabled])', { timeout: 10000 });
     await second.close();
   });
+
+  it('keeps the last tree and says so with "知道了"', async () => {
+    await page.click('#skillTreeMenuBtn');
+    while ((await page.locator('.skilltree-tree-menu__row').count()) > 1) {
+      await page.locator('.skilltree-tree-menu__row .is-danger').first().click();
+      await page.click('#vellamAppDialog .vellam-app-dialog__ok');
+      await page.waitForSelector('#vellamAppDialog', { state: 'hidden' });
+      await page.click('#skillTreeMenuBtn');
+    }
+    await page.locator('.skilltree-tree-menu__row .is-danger').click();
+    await page.waitForSelector('#vellamAppDialog .vellam-app-dialog__message:has-text("至少保留一棵技能树")');
+    assert.equal(await page.textContent('#vellamAppDialog .vellam-app-dialog__ok'), '知道了');
+    await page.click('#vellamAppDialog .vellam-app-dialog__ok');
+    assert.equal((await stored()).find((p) => p.name === '剑心录').skillTrees.length, 1);
+  });
 });

@@ -7,7 +7,7 @@ import { html, nothing, render } from 'lit-html';
 import { singletonOverlay } from '../overlay';
 import { showToast } from './toast';
 
-export interface AlertOptions { title?: string; danger?: boolean; toast?: boolean }
+export interface AlertOptions { title?: string; danger?: boolean; toast?: boolean; okText?: string }
 export interface ConfirmOptions {
   title?: string; confirmText?: string; cancelText?: string; danger?: boolean;
   extraText?: string; extraAction?: () => void;
@@ -143,7 +143,7 @@ export async function showAlert(message: unknown, opts: AlertOptions = {}): Prom
     showToast(text, 'info');
     return true;
   }
-  await open({ mode: 'alert', title: opts.title ?? '提示', message: text, danger: !!opts.danger, okText: '确定', cancelText: '取消' });
+  await open({ mode: 'alert', title: opts.title ?? '提示', message: text, danger: !!opts.danger, okText: opts.okText ?? '确定', cancelText: '取消' });
   return true;
 }
 

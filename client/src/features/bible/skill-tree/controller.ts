@@ -552,7 +552,7 @@ export class SkillTreeController {
     const tree = this.trees().find((t) => t.id === id);
     if (!tree) return;
     if (this.trees().length <= 1) {
-      await showAlert('至少保留一棵技能树', { title: '无法删除' }).catch(() => undefined);
+      await showAlert('至少保留一棵技能树', { title: '无法删除', okText: '知道了' }).catch(() => undefined);
       return;
     }
     const ok = await showConfirm(deleteTreeMessage(treeLabel(tree)), { title: '删除技能树', confirmText: '删除', danger: true })
