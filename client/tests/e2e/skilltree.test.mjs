@@ -242,6 +242,21 @@ describe('skill trees in Chromium', () => {
     assert.equal(await page.inputValue('#skillTreeNodeName'), '御剑术');
   });
 
+  it('opens 操作说明 without squashing the description box', async () => {
+    // A short window, where the panel has to scroll.
+    await page.setViewportSize({ width: 1400, height: 520 });
+    const intro = page.locator('#skillTreeNodeIntro');
+    await intro.fill('一行\n两行\n三行');
+    const before = (await intro.boundingBox()).height;
+    await page.click('.skilltree-info__help summary');
+    assert.equal(await page.locator('.skilltree-info__help li').first().isVisible(), true);
+    assert.equal((await intro.boundingBox()).height, before);
+    // The box shows its three lines whole.
+    assert.ok(await intro.evaluate((ta) => ta.clientHeight >= ta.scrollHeight - 1));
+    await page.click('.skilltree-info__help summary');
+    await page.setViewportSize({ width: 1400, height: 860 });
+  });
+
   it('says in Chinese when the engine cannot be loaded, and loads it on retry', async () => {
     const second = await suite.browser.context.newPage();
     await second.route('**/*.wasm', (route) => route.abort());
