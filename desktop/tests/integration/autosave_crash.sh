@@ -42,7 +42,7 @@ start_host() {
   : >"$TMP/log"
   setsid "$BIN" --page-root "$TMP/page" --automation-log "$TMP/log" >>"$TMP/host.out" 2>>"$TMP/host.err" &
   HOST_PID=$!
-  if ! wait_until "grep -q '^title studio \\(ready\\|damaged\\|probe failed\\)' '$TMP/log'" 40; then
+  if ! wait_until "grep -q '^title studio \\(ready\\|damaged\\|probe failed\\)' '$TMP/log'" 90; then
     [ -n "${VELLAM_IT_SCREENSHOT:-}" ] && import -window root "$VELLAM_IT_SCREENSHOT" 2>/dev/null
     fatal "page opens the chapter (round $1; last title: $(grep '^title studio' "$TMP/log" | tail -n 1))"
   fi

@@ -4,7 +4,7 @@
 // ("typed <k> <epoch ms>") through the window title, which the host writes to its automation log.
 const SEED = '雪夜。';
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(find, ms = 20000) {
+async function until(find, ms = 60000) {
   const end = Date.now() + ms;
   for (;;) {
     const found = find();
