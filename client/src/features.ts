@@ -9,8 +9,14 @@ import { installManuscript } from './features/manuscript/body';
 import { installTheme } from './features/appearance/theme';
 import { installRetreat } from './features/appearance/retreat';
 import { installSkillTree } from './features/bible/skill-tree';
+import { installOutline } from './features/bible/outline';
+import { installSettings } from './features/bible/settings';
+import { installMaps } from './features/bible/maps';
+import { installCharacters } from './features/bible/characters';
 import { installLegal } from './features/account/legal';
 import { installSignIn } from './features/account/sign-in';
+import { installSmartImport } from './features/tools/import';
+import { installChapterMirror } from './features/tools/mirror';
 
 export function installFeatures(): void {
   installComingModules();
@@ -21,4 +27,10 @@ export function installFeatures(): void {
   installTheme();
   installRetreat();
   installSkillTree();
+  installOutline();
+  installSettings();
+  installMaps();
+  installCharacters();
+  installSmartImport();
+  installChapterMirror();
 }

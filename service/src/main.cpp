@@ -42,6 +42,7 @@ constexpr const char* kUsage = R"(用法：vellam-service [设置参数]        
   --rate-login-address N/SEC  --rate-reset-account N/SEC  --rate-reset-address N/SEC
   --max-body-bytes N  --threads N  --trust-forwarded-for
   --idle-timeout-seconds N  --head-timeout-seconds N  --body-timeout-seconds N
+  --sync-enabled true|false  --sync-max-projects N  --sync-max-user-bytes N（云同步开关与每个账号的配额）
 )";
 
 void prepareStorage(const Settings& s) {

@@ -21,7 +21,16 @@ const command = <Args extends object = Record<string, never>, Result = null>(nam
 /** A file of the host's theme image store. */
 export interface HostImageFile { absolute_path: string; file_name: string; mime: string }
 /** A file read from a folder the writer picked. */
-export interface HostFolderFile { name: string; data_base64: string }
+/** A file of a picked folder; one over the host's size limits comes named, `skipped`, without bytes. */
+export interface HostFolderFile { name: string; data_base64: string; skipped?: boolean; size?: number }
+/** A folder the writer granted to the chapter file mirror, named by the host's id. */
+export interface HostMirrorFolder { folder_id: string; name: string }
+export interface HostMirrorStatus { usable: boolean; name: string }
+/** One file of a mirror folder (`error` when the path was refused or the file unreadable). */
+export interface HostMirrorStat { path: string; exists: boolean; size: number; mtime_ms: number; error?: string }
+export interface HostMirrorRead { path: string; data_base64: string | null; error?: string }
+export interface HostMirrorWrite { path: string; ok: boolean; size: number; mtime_ms: number; error?: string }
+export interface HostMirrorRemove { path: string; ok: boolean; error?: string }
 export interface HostPoint { x: number; y: number }
 export interface HostSize { width: number; height: number }
 
@@ -51,6 +60,15 @@ export const HOST_COMMANDS = {
   exportSaveChaptersToFolder: command<{ fileName: string; dataBase64: string }, string | null>('export_save_chapters_to_folder'),
   /** Reads the text files of a folder the writer picks. */
   importPickFolderFiles: command<Record<string, never>, HostFolderFile[] | null>('import_pick_folder_files'),
+
+  /** Asks for the mirror's folder and registers it; answers its id and display name. */
+  mirrorPickFolder: command<Record<string, never>, HostMirrorFolder | null>('mirror_pick_folder'),
+  mirrorFolderStatus: command<{ folderId: string }, HostMirrorStatus>('mirror_folder_status'),
+  /** Batches over '/'-separated paths relative to the granted folder. */
+  mirrorStatFiles: command<{ folderId: string; paths: string[] }, HostMirrorStat[]>('mirror_stat_files'),
+  mirrorReadFiles: command<{ folderId: string; paths: string[] }, HostMirrorRead[]>('mirror_read_files'),
+  mirrorWriteFiles: command<{ folderId: string; files: { path: string; dataBase64: string }[] }, HostMirrorWrite[]>('mirror_write_files'),
+  mirrorRemoveFiles: command<{ folderId: string; paths: string[] }, HostMirrorRemove[]>('mirror_remove_files'),
 } as const;
 
 /** Window operations on the calling window (`label` names it; the bridge adds it). */

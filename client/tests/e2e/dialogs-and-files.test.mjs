@@ -55,7 +55,7 @@ describe('dialogs, find list and imported files in a plain browser', () => {
     await page.click('#frReplaceAllBtn');
     await page.click('#vellamAppDialog .vellam-app-dialog__ok');
     assert.equal(await page.textContent('#frStatus'), '已替换 1 处');
-    assert.equal(await editorText(), '窗外下雨了。');
+    assert.equal(await editorText(), '　　窗外下雨了。');
     assert.deepEqual(await rowLabels(), ['第1章']);
     assert.equal(await page.textContent('.novel-volume-header .novel-volume-count'), '2章');
     assert.equal(await page.locator('.novel-volume-empty[data-volume="vol_body"]').count(), 0);
@@ -92,14 +92,14 @@ describe('dialogs, find list and imported files in a plain browser', () => {
   });
 
   it('新建角色 from the manuscript menu says where the draft went; a module not open yet says so', async () => {
-    await page.$eval('#novelBodyTextarea', (ta) => { ta.focus(); ta.setSelectionRange(0, 2); });
+    await page.$eval('#novelBodyTextarea', (ta) => { ta.focus(); ta.setSelectionRange(2, 4); });
     // the menu of the selection (a real right-click would move the caret to the pointer)
     await page.locator('#novelBodyTextarea').dispatchEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 400, clientY: 300 });
     await page.click('.vellam-context-menu__item:has-text("新建角色")');
-    await toastIs('已将「窗外」存为角色草稿，「角色卡」开放后可在其中查看。');
+    await toastIs('已将「窗外」存为角色草稿，可在「角色卡」中查看。');
 
-    await page.click('.sidebar-item[data-module="outline"]');
-    assert.equal(await page.textContent('.module-empty__note'), '「大纲与细纲」尚未开放，敬请期待。');
+    await page.click('.sidebar-item[data-module="taskCenter"]');
+    assert.equal(await page.textContent('.module-empty__note'), '「任务中心」尚未开放，敬请期待。');
   });
 
   it('an imported project with an outside cover and map never fetches them', async () => {

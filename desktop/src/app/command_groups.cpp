@@ -3,6 +3,7 @@
 #include "commands/export/export_commands.hpp"
 #include "commands/host/host_commands.hpp"
 #include "commands/import/import_commands.hpp"
+#include "commands/mirror/mirror_commands.hpp"
 #include "commands/retreat/retreat_commands.hpp"
 #include "commands/secrets/secret_commands.hpp"
 #include "commands/theme_bg/theme_bg_commands.hpp"
@@ -18,6 +19,7 @@ void registerCommandGroups(CommandRegistry& registry, HostServices& host) {
   registerSecretCommands(registry, host);
   registerExportCommands(registry, host);
   registerImportCommands(registry, host);
+  registerMirrorCommands(registry, host);
 }
 
 }  // namespace vellam::app

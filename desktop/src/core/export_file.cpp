@@ -1,16 +1,13 @@
 #include "core/export_file.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
-#include <system_error>
 
 #include "core/base64.hpp"
-#include "core/secret_token.hpp"
+#include "core/atomic_write.hpp"
 #include "core/utf8_text.hpp"
 
 namespace fs = std::filesystem;
@@ -23,32 +20,6 @@ bool isReserved(unsigned char c) {
     case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|': return true;
     default: return c < 0x20 || c == 0x7F;
   }
-}
-
-std::string systemErrorText(int code) { return std::generic_category().message(code); }
-
-// Closes and removes the temporary file unless it was handed over.
-struct TempFile {
-  fs::path path;
-  int fd = -1;
-  bool keep = false;
-  ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!keep && !path.empty()) ::unlink(path.c_str());
-  }
-};
-
-std::string writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return systemErrorText(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
 }
 
 std::string cleanName(std::string_view requested) {
@@ -120,33 +91,12 @@ WriteResult saveExport(const fs::path& folder, std::string_view fileName, std::s
 
   const fs::path target = folder / name.name;
   const auto fail = [&kind](const std::string& why) { return WriteResult{{}, std::string(kind.failurePrefix) + why}; };
-
-  TempFile temp;
-  for (int attempt = 0; attempt < 8 && temp.fd < 0; ++attempt) {
-    temp.path = folder / (".vellam-export-" + makeSecretToken().substr(0, 12) + ".part");
-    temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (temp.fd < 0 && errno != EEXIST) {
-      const int code = errno;
-      temp.path.clear();
-      return fail(systemErrorText(code));
-    }
-  }
-  if (temp.fd < 0) {
-    temp.path.clear();
-    return fail("无法创建临时文件");
-  }
-
-  if (std::string error = writeAll(temp.fd, decoded.bytes); !error.empty()) return fail(error);
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    ::fchmod(temp.fd, existing.st_mode & 07777);  // keep the permissions of the file replaced
-  }
-  if (::fsync(temp.fd) != 0) return fail(systemErrorText(errno));
-  const int fd = temp.fd;
-  temp.fd = -1;
-  if (::close(fd) != 0) return fail(systemErrorText(errno));
-  if (::rename(temp.path.c_str(), target.c_str()) != 0) return fail(systemErrorText(errno));
-  temp.keep = true;
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return fail(systemErrorText(errno));
+  const std::string error = writeFileAtomically(dirFd, name.name, std::string_view(
+      reinterpret_cast<const char*>(decoded.bytes.data()), decoded.bytes.size()));
+  ::close(dirFd);
+  if (!error.empty()) return fail(error);
   return {target, {}};
 }
 

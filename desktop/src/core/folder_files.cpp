@@ -36,8 +36,11 @@ class Walker {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return fail(folder, ec);
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      const fs::path& path = it->path();
+    std::vector<fs::path> entries;
+    for (; it != fs::directory_iterator(); it.increment(ec)) entries.push_back(it->path());
+    if (ec) return fail(folder, ec);
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& path : entries) {
       std::error_code typeEc;
       const fs::file_status status = fs::status(path, typeEc);  // follows links
       if (fs::is_directory(status)) {
@@ -46,7 +49,6 @@ class Walker {
         files.push_back(path);
       }
     }
-    if (ec) return fail(folder, ec);
     return true;
   }
 
@@ -80,17 +82,25 @@ CollectResult collectFolderFiles(const fs::path& folder) {
   if (!walker.walk(folder)) return {{}, walker.error};
 
   CollectResult result;
+  std::uintmax_t total = 0;
   for (const fs::path& path : walker.files) {
     const std::string name = path.filename().string();
     if (!isValidUtf8(name) || !isImportableName(name)) continue;
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) return {{}, "无法读取文件 " + name + " 的大小：" + ec.message()};
-    if (size > kMaxFileBytes) continue;
+    if (size > kMaxFileBytes || total + size > kMaxTotalBytes) {
+      result.files.push_back({name, {}, size, true});
+      continue;
+    }
     std::string bytes;
     if (!readFile(path, bytes)) return {{}, "无法读取文件 " + name};
-    if (bytes.size() > kMaxFileBytes) continue;  // grew while being read
-    result.files.push_back({name, base64Encode(bytes)});
+    if (bytes.size() > kMaxFileBytes || total + bytes.size() > kMaxTotalBytes) {  // grew while being read
+      result.files.push_back({name, {}, bytes.size(), true});
+      continue;
+    }
+    total += bytes.size();
+    result.files.push_back({name, base64Encode(bytes), bytes.size(), false});
   }
   if (result.files.empty()) result.error = "所选文件夹内没有可用的 .txt、.md 或 .docx 文件";
   return result;

@@ -1,6 +1,9 @@
 // Collecting the manuscript files of a folder, on temporary folders.
 #include "core/folder_files.hpp"
 
+#include <algorithm>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,7 +41,8 @@ TEST_F(TempFolder, ImportTakesManuscriptFilesOnceEachWithoutFollowingCycles) {
     EXPECT_TRUE(got.emplace(f.name, f.dataBase64).second) << "twice: " << f.name;
   }
   EXPECT_EQ(got, (std::map<std::string, std::string>{{"Chapter1.TXT", base64Encode("第一章")},
-                                                     {"Chapter2.md", base64Encode("# 第二章")}}));
+                                                     {"Chapter2.md", base64Encode("# 第二章")},
+                                                     {"big.txt", base64Encode(std::string(2 * 1024 * 1024, 'x'))}}));
 }
 
 TEST_F(TempFolder, ImportNamesLimitsAndEmptyFolders) {
@@ -50,11 +54,29 @@ TEST_F(TempFolder, ImportNamesLimitsAndEmptyFolders) {
 
   writeText(dir_ / "a.doc", "x");
   writeText(dir_ / "b.pdf", "x");
-  writeText(dir_ / "limit.txt", std::string(import_folder::kMaxFileBytes + 1, 'x'));
   EXPECT_EQ(import_folder::collectFolderFiles(dir_).error, "所选文件夹内没有可用的 .txt、.md 或 .docx 文件");
 
-  writeText(dir_ / "exact.txt", std::string(import_folder::kMaxFileBytes, 'x'));
-  EXPECT_EQ(import_folder::collectFolderFiles(dir_).files.size(), 1u);
+  // Over a limit a file is named with its size and not read; the page lists it.
+  writeText(dir_ / "1-limit.txt", std::string(import_folder::kMaxFileBytes + 1, 'x'));
+  writeText(dir_ / "2-exact.txt", std::string(import_folder::kMaxFileBytes, 'x'));
+  writeText(dir_ / "3-fits.txt", std::string(import_folder::kMaxTotalBytes - import_folder::kMaxFileBytes, 'y'));
+  writeText(dir_ / "4-over-total.txt", "z");
+  auto files = import_folder::collectFolderFiles(dir_).files;
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(files.size(), 4u);
+  const std::tuple<const char*, bool, std::uintmax_t> want[] = {
+      {"1-limit.txt", true, import_folder::kMaxFileBytes + 1},
+      {"2-exact.txt", false, import_folder::kMaxFileBytes},
+      {"3-fits.txt", false, import_folder::kMaxTotalBytes - import_folder::kMaxFileBytes},
+      {"4-over-total.txt", true, 1},
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& [name, skipped, size] = want[i];
+    EXPECT_EQ(files[i].name, name);
+    EXPECT_EQ(files[i].skipped, skipped) << name;
+    EXPECT_EQ(files[i].size, size) << name;
+    EXPECT_EQ(files[i].dataBase64.empty(), skipped) << name;
+  }
 
   EXPECT_FALSE(import_folder::collectFolderFiles(dir_ / "missing").ok());
 }

@@ -21,10 +21,7 @@ LIMIT_MS=1250        # typing that may be lost at a crash
 source "$HERE/lib.sh"
 
 [ -f "$DIST/index.html" ] || fatal "built page at $DIST"
-Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp 7>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
-pids+=($!)
-wait_until '[ -s "$TMP/display" ]' 10 || fatal "Xvfb starts"
-export DISPLAY=":$(tr -d '\n' <"$TMP/display")"
+start_xvfb 1920x1080x24
 start_openbox
 # A key still down when xdotool is stopped would repeat into the next window.
 xset r off

@@ -86,19 +86,6 @@ JS
 main_window() { xdotool search --onlyvisible --name '^栖文$' | head -n 1; }
 shields() { xdotool search --onlyvisible --name '闭关遮罩'; }
 # Answers the native picker titled $1 with the path $2 typed into its location entry.
-answer_picker() {
-  wait_until "xdotool search --onlyvisible --name '$1'" 20 || return 1
-  local dw
-  dw="$(xdotool search --onlyvisible --name "$1" | head -n 1)"
-  xdotool windowactivate --sync "$dw" 2>/dev/null
-  sleep 0.5
-  xdotool key --clearmodifiers ctrl+l
-  sleep 0.3
-  xdotool type --delay 20 "$2"
-  sleep 0.5
-  xdotool key Return
-  wait_until "! xdotool search --onlyvisible --name '$1'" 10
-}
 
 # ---- first run: Secret Service, retreat, reload, pickers ----------------------------------------
 settings normal

@@ -57,6 +57,27 @@ isolated_user() {
   export HOME="$TMP/home" XDG_DATA_HOME="$TMP/data" XDG_CACHE_HOME="$TMP/cache" XDG_CONFIG_HOME="$TMP/config"
   mkdir -p "$HOME"
 }
+# Xvfb with one screen of the given size ("1920x1080x24"); sets DISPLAY.
+start_xvfb() {
+  Xvfb -displayfd 7 -screen 0 "$1" -nolisten tcp 7>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_until '[ -s "$TMP/display" ]' 10 || fatal "Xvfb starts"
+  export DISPLAY=":$(tr -d '\n' <"$TMP/display")"
+}
+# Answers the native picker titled $1 by typing the path $2 into its location field.
+answer_picker() {
+  wait_until "xdotool search --onlyvisible --name '$1'" 20 || return 1
+  local dw
+  dw="$(xdotool search --onlyvisible --name "$1" | head -n 1)"
+  xdotool windowactivate --sync "$dw" 2>/dev/null
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+l
+  sleep 0.3
+  xdotool type --delay 20 "$2"
+  sleep 0.5
+  xdotool key Return
+  wait_until "! xdotool search --onlyvisible --name '$1'" 10
+}
 start_openbox() {
   openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
   pids+=($!)

@@ -16,22 +16,34 @@
 #include "http/router.hpp"
 #include "quotes/quote_repository.hpp"
 #include "quotes/quote_service.hpp"
+#include "stats/stats_repository.hpp"
+#include "stats/stats_service.hpp"
+#include "sync/sync_repository.hpp"
+#include "sync/sync_service.hpp"
+#include "user/user_repository.hpp"
+#include "user/user_service.hpp"
 
 namespace vellam {
 
 // What every domain stores, over one connection pool. Enough for the admin command.
 struct Repositories {
-  explicit Repositories(db::Pool& pool) : auth(pool), config(pool), quotes(pool) {}
+  explicit Repositories(db::Pool& pool)
+      : auth(pool), config(pool), quotes(pool), sync(pool), stats(pool), user(pool) {}
 
   AuthRepository auth;
   ConfigRepository config;
   QuoteRepository quotes;
+  SyncRepository sync;
+  StatsRepository stats;
+  UserRepository user;
 };
 
 // The admin groups of every domain, in the order the help text lists them.
 void registerAdminGroups(AdminCommands& admin, Repositories& repos);
 
-// Drops what the domains keep only for a while; run periodically.
+// Drops what the domains keep only for a while, and deletes the accounts whose
+// deletion grace has run out; run periodically by every instance (each step is
+// one statement, so instances running it together do no harm).
 void purgeExpired(Repositories& repos, int64_t now);
 
 // The serving side of every domain.
@@ -46,6 +58,9 @@ class Services {
   AccountService accounts_;
   ConfigService config_;
   QuoteService quotes_;
+  SyncService sync_;
+  StatsService stats_;
+  UserService users_;
 };
 
 }  // namespace vellam

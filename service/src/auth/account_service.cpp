@@ -1,5 +1,8 @@
 #include "auth/account_service.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include "auth/crypto.hpp"
 #include "auth/rate_limiter.hpp"
 #include "common/log.hpp"
@@ -25,6 +28,16 @@ nlohmann::json optJson(const std::optional<std::string>& s) {
 
 }  // namespace
 
+bool sameMonthInChina(int64_t aMs, int64_t bMs) {
+  using namespace std::chrono;
+  constexpr int64_t kOffset = 8LL * 3600 * 1000;
+  const auto month = [](int64_t ms) {
+    const year_month_day d{floor<days>(sys_time<milliseconds>(milliseconds(ms + kOffset)))};
+    return int(d.year()) * 12 + int(unsigned(d.month()));
+  };
+  return month(aMs) == month(bMs);
+}
+
 AccountService::AccountService(AuthRepository& repo, const Settings& settings, CodeService& codes)
     : repo_(repo), settings_(settings), codes_(codes) {
   decoyHash_ = crypto::hashSecret(crypto::randomKey()).value_or("");
@@ -49,8 +62,24 @@ nlohmann::json AccountService::userJson(const UserRecord& u) {
       {"phone", u.phone.has_value()},
       {"emailMasked", u.email ? nlohmann::json(maskEmail(*u.email)) : nlohmann::json(nullptr)},
       {"phoneMasked", u.phone ? nlohmann::json(maskPhone(*u.phone)) : nlohmann::json(nullptr)},
+      {"canChangeUsername", !u.usernameChangedAt || !sameMonthInChina(*u.usernameChangedAt, nowMs())},
   };
+  constexpr int64_t kDay = 24LL * 3600 * 1000;
+  nlohmann::json deletion = {{"pending", false}, {"graceDays", kDeletionGraceDays}};
+  if (u.deletionEffectiveAt) {
+    const int64_t left = std::max<int64_t>(0, *u.deletionEffectiveAt - nowMs());
+    deletion["pending"] = true;
+    deletion["effectiveAt"] = isoTime(*u.deletionEffectiveAt);
+    deletion["daysRemaining"] = (left + kDay - 1) / kDay;
+    if (u.deletionRequestedAt) deletion["requestedAt"] = isoTime(*u.deletionRequestedAt);
+  }
+  j["accountDeletion"] = std::move(deletion);
   return j;
+}
+
+nlohmann::json AccountService::userWithAvatar(UserRecord u) {
+  if (auto a = repo_.avatar(u.id)) u.avatar = std::move(*a);
+  return userJson(u);
 }
 
 nlohmann::json AccountService::channels() const {
@@ -97,7 +126,7 @@ Reply AccountService::establishSession(const UserRecord& user, const RequestCont
       user.id, ctx.device, crypto::tokenHash(token), now, now + settings_.sessionTtlDays * 24 * 3600 * 1000,
       settings_.revokeOtherSessions ? RevokeOthers::Yes : RevokeOthers::No);
   auto fresh = repo_.findUser(user.id).value_or(user);
-  nlohmann::json body = {{"ok", true}, {"token", token}, {"user", userJson(fresh)},
+  nlohmann::json body = {{"ok", true}, {"token", token}, {"user", userWithAvatar(fresh)},
                          {"sessionConflict", outcome.revokedElsewhere > 0}};
   if (outcome.revokedElsewhere > 0) body["sessionConflictMessage"] = kConflictMessage;
   log::info("signed_in", {{"user", user.id}, {"session", outcome.sessionId}, {"revoked", outcome.revokedElsewhere}});
@@ -165,6 +194,8 @@ Reply AccountService::sendCode(const RequestContext& ctx, CodeChannel channel) {
   const bool email = channel == CodeChannel::Email;
   if (req->purpose == CodePurpose::Register && exists)
     return Reply::fail(apiError(409, "account_exists", email ? "该邮箱已注册，请直接登入" : "该手机号已注册，请直接登入"));
+  if (req->purpose == CodePurpose::Bind && exists)
+    return Reply::fail(apiError(409, "account_exists", email ? "该邮箱已被其他账号使用" : "该手机号已被其他账号使用"));
   if (req->purpose == CodePurpose::Login && !exists)
     return Reply::fail(apiError(404, "account_not_found", email ? "该邮箱尚未注册，请先注册" : "该手机号尚未注册，请先注册"));
   auto sent = codes_.issue(channel, req->target, purposeName(req->purpose));
@@ -215,22 +246,26 @@ Reply AccountService::setSecurityQuestion(const RequestContext& ctx) {
   const UserRecord& user = session->user;
   if (!user.passwordHash)
     return Reply::fail(apiError(400, "password_required", "请先完成「设置 / 更改密码」后再配置密保。"));
-  const std::string id = "user:" + std::to_string(user.id);
-  const auto& rule = settings_.loginFailuresPerAccount;
-  if (auto e = reserveAttempt("verify.user", rule, id)) return Reply::fail(*e);
-  if (!crypto::verifySecret(*user.passwordHash, req->password))
-    return Reply::fail(apiError(403, "password_incorrect", "密码不正确"));
-  repo_.clearCounter(rateBucket("verify.user", id));
+  if (auto e = checkPassword(user, req->password)) return Reply::fail(*e);
   auto ans = crypto::hashSecret(normaliseAnswer(req->answer));
   if (!ans) return Reply::fail(hashFailure());
   repo_.setSecurityQuestion(user.id, req->question, *ans);
   return Reply::ok({{"ok", true}});
 }
 
+std::optional<ApiError> AccountService::checkPassword(const UserRecord& user, const std::string& password) {
+  if (!user.passwordHash) return apiError(400, "password_not_set", "尚未设置登录密码");
+  const std::string id = "user:" + std::to_string(user.id);
+  if (auto e = reserveAttempt("verify.user", settings_.loginFailuresPerAccount, id)) return e;
+  if (!crypto::verifySecret(*user.passwordHash, password)) return apiError(403, "password_incorrect", "密码不正确");
+  repo_.clearCounter(rateBucket("verify.user", id));
+  return std::nullopt;
+}
+
 Reply AccountService::me(const RequestContext& ctx) {
   auto session = authenticate(ctx);
   if (!session) return Reply::fail(session.error());
-  return Reply::ok(userJson(session->user));
+  return Reply::ok(userWithAvatar(session->user));
 }
 
 Result<SessionRecord> AccountService::authenticate(const RequestContext& ctx) {

@@ -13,6 +13,12 @@
 
 namespace vellam {
 
+// An account asked to be deleted stays for this long, and can be restored by signing in.
+inline constexpr int64_t kDeletionGraceDays = 7;
+
+// True when both moments fall into one calendar month in China (UTC+8).
+bool sameMonthInChina(int64_t aMs, int64_t bMs);
+
 class AccountService {
  public:
   AccountService(AuthRepository& repo, const Settings& settings, CodeService& codes);
@@ -32,6 +38,12 @@ class AccountService {
   Result<SessionRecord> authenticate(const RequestContext& ctx);
 
   static nlohmann::json userJson(const UserRecord& u);
+  // userJson with the avatar, which the user row does not carry.
+  nlohmann::json userWithAvatar(UserRecord u);
+
+  // Checks a signed-in user's password against the per-account failure limit
+  // (429 once exceeded, 403 for a wrong password). A user without one gets a 400.
+  std::optional<ApiError> checkPassword(const UserRecord& user, const std::string& password);
 
  private:
   Reply establishSession(const UserRecord& user, const RequestContext& ctx);

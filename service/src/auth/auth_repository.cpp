@@ -10,8 +10,9 @@ namespace {
 
 constexpr const char* kUserColumns =
     "u.id, u.nickname, u.username, u.email, u.phone, u.password_hash, u.security_question, "
-    "u.security_answer_hash, u.avatar, u.created_at, u.last_login_at";
-constexpr size_t kUserColumnCount = 11;
+    "u.security_answer_hash, u.avatar, u.created_at, u.last_login_at, u.username_changed_at, "
+    "u.deletion_requested_at, u.deletion_effective_at";
+constexpr size_t kUserColumnCount = 14;
 
 UserRecord userFrom(const Row& r, size_t o = 0) {
   UserRecord u;
@@ -26,6 +27,9 @@ UserRecord userFrom(const Row& r, size_t o = 0) {
   u.avatar = r.optStr(o + 8);
   u.createdAt = r.i64(o + 9);
   u.lastLoginAt = r.optI64(o + 10);
+  u.usernameChangedAt = r.optI64(o + 11);
+  u.deletionRequestedAt = r.optI64(o + 12);
+  u.deletionEffectiveAt = r.optI64(o + 13);
   return u;
 }
 
@@ -49,6 +53,13 @@ std::optional<UserRecord> AuthRepository::findUser(int64_t userId) {
   auto rows = c->query(std::string("SELECT ") + kUserColumns + " FROM users u WHERE u.id = $1", {userId});
   if (rows.empty()) return std::nullopt;
   return userFrom(rows.front());
+}
+
+std::optional<std::string> AuthRepository::avatar(int64_t userId) {
+  auto c = pool_.lease();
+  auto rows = c->query("SELECT data_url FROM user_avatars WHERE user_id = $1", {userId});
+  if (rows.empty()) return std::nullopt;
+  return rows.front().str(0);
 }
 
 std::optional<int64_t> AuthRepository::createUser(const NewUser& u, int64_t now) {
@@ -135,7 +146,7 @@ std::optional<SessionRecord> AuthRepository::findSession(const std::string& toke
   s.lastSeenAt = r.i64(3);
   s.revokedAt = r.optI64(4);
   s.user = userFrom(r, 5);
-  static_assert(kUserColumnCount == 11);
+  static_assert(kUserColumnCount == 14);
   return s;
 }
 

@@ -22,6 +22,8 @@ struct UserRecord {
   std::optional<std::string> avatar;
   int64_t createdAt = 0;
   std::optional<int64_t> lastLoginAt;
+  std::optional<int64_t> usernameChangedAt;
+  std::optional<int64_t> deletionRequestedAt, deletionEffectiveAt;  // a pending account deletion
 };
 
 struct NewUser {
@@ -62,6 +64,9 @@ class AuthRepository {
   // Users. The account is already normalised; its kind picks the column.
   std::optional<UserRecord> findUserByAccount(const std::string& account);
   std::optional<UserRecord> findUser(int64_t userId);
+  // The user's avatar image; kept apart from the user row, which every
+  // authenticated request reads, because it is up to 200 KB.
+  std::optional<std::string> avatar(int64_t userId);
   // nullopt when the e-mail or phone is already registered.
   std::optional<int64_t> createUser(const NewUser& user, int64_t now);
   void setPassword(int64_t userId, const std::string& hash);

@@ -18,6 +18,20 @@ bool sixDigits(const std::string& code) {
   return code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// `channel` when given, else whichever of `email` / `phone` is present.
+Result<CodeChannel> channelOf(const nlohmann::json& body, const char* missingText) {
+  VELLAM_FIELD(channel, body, "channel", "通道", 16);
+  if (channel == "email") return CodeChannel::Email;
+  if (channel == "phone" || channel == "sms") return CodeChannel::Phone;
+  if (!channel.empty()) return invalid("验证码通道不正确");
+  auto has = [&](const char* k) { return body.contains(k) && body[k].is_string() && !trim(body[k].get<std::string>()).empty(); };
+  if (has("email")) return CodeChannel::Email;
+  if (has("phone")) return CodeChannel::Phone;
+  return invalid(missingText);
+}
+
+}  // namespace
+
 Result<std::string> checkCode(const std::string& raw) {
   const std::string code = trim(raw);
   if (code.empty()) return invalid("请输入验证码");
@@ -41,22 +55,23 @@ Result<std::string> channelTarget(const nlohmann::json& body, CodeChannel channe
   return p;
 }
 
-// `channel` when given, else whichever of `email` / `phone` is present.
-Result<CodeChannel> channelOf(const nlohmann::json& body, const char* missingText) {
-  VELLAM_FIELD(channel, body, "channel", "通道", 16);
-  if (channel == "email") return CodeChannel::Email;
-  if (channel == "phone" || channel == "sms") return CodeChannel::Phone;
-  if (!channel.empty()) return invalid("验证码通道不正确");
-  auto has = [&](const char* k) { return body.contains(k) && body[k].is_string() && !trim(body[k].get<std::string>()).empty(); };
-  if (has("email")) return CodeChannel::Email;
-  if (has("phone")) return CodeChannel::Phone;
-  return invalid(missingText);
+Result<std::string> checkNickname(const std::string& raw) {
+  const std::string nickname = trim(raw);
+  if (nickname.empty()) return invalid("请填写笔名");
+  if (!isValidUtf8(nickname) || hasControlChars(nickname)) return invalid("笔名含有无法识别的字符");
+  if (codePointCount(nickname) > kMaxNicknameChars) return invalid("笔名不能超过 32 个字");
+  return nickname;
 }
 
-}  // namespace
-
 const char* channelName(CodeChannel c) { return c == CodeChannel::Email ? "email" : "phone"; }
-const char* purposeName(CodePurpose p) { return p == CodePurpose::Login ? "login" : "register"; }
+const char* purposeName(CodePurpose p) {
+  switch (p) {
+    case CodePurpose::Login: return "login";
+    case CodePurpose::Register: return "register";
+    case CodePurpose::Bind: return "bind";
+  }
+  return "";
+}
 
 std::optional<ApiError> checkNewPassword(const std::string& password) {
   if (password.empty()) return invalid("请设置密码");
@@ -87,11 +102,9 @@ Result<CodeLoginRequest> parseCodeLogin(const nlohmann::json& body) {
 }
 
 Result<RegisterRequest> parseRegister(const nlohmann::json& body) {
-  VELLAM_FIELD(nickname, body, "nickname", "笔名", 256);
-  nickname = trim(nickname);
-  if (nickname.empty()) return invalid("请填写笔名");
-  if (!isValidUtf8(nickname) || hasControlChars(nickname)) return invalid("笔名含有无法识别的字符");
-  if (codePointCount(nickname) > kMaxNicknameChars) return invalid("笔名不能超过 32 个字");
+  VELLAM_FIELD(nicknameRaw, body, "nickname", "笔名", 256);
+  auto nickname = checkNickname(nicknameRaw);
+  if (!nickname) return nickname.error();
   auto channel = channelOf(body, "请填写邮箱或手机号");
   if (!channel) return channel.error();
   auto target = channelTarget(body, *channel);
@@ -114,7 +127,7 @@ Result<RegisterRequest> parseRegister(const nlohmann::json& body) {
   } else {
     question.clear();
   }
-  return RegisterRequest{nickname, *channel, *target, password, *code, question, answer};
+  return RegisterRequest{*nickname, *channel, *target, password, *code, question, answer};
 }
 
 Result<SendCodeRequest> parseSendCode(const nlohmann::json& body, CodeChannel channel) {
@@ -123,6 +136,7 @@ Result<SendCodeRequest> parseSendCode(const nlohmann::json& body, CodeChannel ch
   VELLAM_FIELD(purpose, body, "purpose", "用途", 32);
   if (purpose.empty() || purpose == "login") return SendCodeRequest{channel, *target, CodePurpose::Login};
   if (purpose == "register") return SendCodeRequest{channel, *target, CodePurpose::Register};
+  if (purpose == "bind") return SendCodeRequest{channel, *target, CodePurpose::Bind};
   return invalid("不支持的验证码用途");
 }
 

@@ -13,8 +13,9 @@ namespace vellam {
 enum class CodeChannel { Email, Phone };
 const char* channelName(CodeChannel c);
 
-// Purposes a sign-in view may ask a code for.
-enum class CodePurpose { Login, Register };
+// Purposes a code may be asked for without a session (binding asks before the
+// signed-in bind request that uses it).
+enum class CodePurpose { Login, Register, Bind };
 const char* purposeName(CodePurpose p);
 
 struct PasswordLoginRequest {
@@ -77,5 +78,11 @@ Result<SecurityQuestionRequest> parseSecurityQuestion(const nlohmann::json& body
 
 // Password rules for a new password (length, valid text).
 std::optional<ApiError> checkNewPassword(const std::string& password);
+// A trimmed nickname of 1 to 32 characters of valid text.
+Result<std::string> checkNickname(const std::string& raw);
+// Six digits after trimming.
+Result<std::string> checkCode(const std::string& raw);
+// The `email` or `phone` field of a code request, normalised and checked.
+Result<std::string> channelTarget(const nlohmann::json& body, CodeChannel channel);
 
 }  // namespace vellam

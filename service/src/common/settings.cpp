@@ -17,7 +17,8 @@ constexpr std::array kKeys = {
     "threads",         "code_ttl_seconds",   "code_max_attempts",  "session_ttl_days",
     "code_secret",     "rate.send_target",   "rate.send_address",  "rate.login_account",
     "rate.login_address", "rate.reset_account", "rate.reset_address", "idle_timeout_seconds",
-    "head_timeout_seconds", "body_timeout_seconds",
+    "head_timeout_seconds", "body_timeout_seconds", "sync.enabled", "sync.max_projects",
+    "sync.max_user_bytes",
 };
 
 bool knownKey(const std::string& key) {
@@ -47,7 +48,7 @@ std::string keyFromFlag(std::string name) {
   std::replace(name.begin(), name.end(), '-', '_');
   if (name == "database") name = "database_url";
   if (name == "cors_origin") name = "cors_origins";
-  for (const char* group : {"smtp_", "rate_"})
+  for (const char* group : {"smtp_", "rate_", "sync_"})
     if (name.rfind(group, 0) == 0) name[4] = '.';
   return name;
 }
@@ -191,6 +192,9 @@ Result<Settings> resolveSettings(const std::vector<SettingLayer>& layers, const 
     else if (key == "rate.login_address") ok = parseRule(value, s.loginPerAddress);
     else if (key == "rate.reset_account") ok = parseRule(value, s.resetPerAccount);
     else if (key == "rate.reset_address") ok = parseRule(value, s.resetPerAddress);
+    else if (key == "sync.enabled") ok = parseBool(value, s.syncEnabled);
+    else if (key == "sync.max_projects") ok = parseNumber(value, s.syncMaxProjects) && s.syncMaxProjects >= 1;
+    else if (key == "sync.max_user_bytes") ok = parseNumber(value, s.syncMaxUserBytes) && s.syncMaxUserBytes >= 1024;
     if (!ok) return settingError("配置项 " + key + " 的值不正确：" + value);
   }
 

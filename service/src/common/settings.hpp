@@ -52,6 +52,9 @@ struct Settings {
   RateRule loginPerAddress{30, 300};
   RateRule resetPerAccount{5, 3600};
   RateRule resetPerAddress{20, 3600};
+  bool syncEnabled = true;
+  int64_t syncMaxProjects = 500;  // live cloud projects per user
+  int64_t syncMaxUserBytes = int64_t{2} << 30;  // their stored size together
 
   bool usesPostgres() const;
 };

@@ -131,6 +131,80 @@ CREATE TABLE broadcasts (
 );
 )SQL";
 
+constexpr const char* kCloudSync = R"SQL(
+CREATE TABLE sync_projects (
+  id {{ID}},
+  user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  project_uid TEXT NOT NULL,
+  sync_code TEXT,
+  name TEXT NOT NULL,
+  client_modified_at TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  content_hash TEXT NOT NULL,
+  size_bytes BIGINT NOT NULL,
+  device_key TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  deleted_at BIGINT,
+  moderation_pending INTEGER NOT NULL DEFAULT 0,
+  text_rejected INTEGER NOT NULL DEFAULT 0,
+  cover_rejected INTEGER NOT NULL DEFAULT 0,
+  moderation_message TEXT NOT NULL DEFAULT '',
+  cover_message TEXT NOT NULL DEFAULT '',
+  -- last: SQLite reads the columns before a long text without walking its overflow pages
+  body TEXT NOT NULL,
+  UNIQUE (user_id, project_uid)
+);
+CREATE TABLE sync_prefs (
+  user_id BIGINT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  prefs TEXT NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+)SQL";
+
+constexpr const char* kWritingStats = R"SQL(
+CREATE TABLE writing_counts (
+  user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  device_key TEXT NOT NULL,
+  day TEXT NOT NULL,
+  chars BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  PRIMARY KEY (user_id, day, device_key)
+);
+)SQL";
+
+constexpr const char* kUserCenter = R"SQL(
+ALTER TABLE users ADD COLUMN username_changed_at BIGINT;
+ALTER TABLE users ADD COLUMN deletion_requested_at BIGINT;
+ALTER TABLE users ADD COLUMN deletion_effective_at BIGINT;
+CREATE INDEX users_deletion ON users (deletion_effective_at);
+CREATE TABLE user_avatars (
+  user_id BIGINT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  data_url TEXT NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+CREATE TABLE security_grants (
+  id {{ID}},
+  user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  session_id BIGINT NOT NULL,
+  purpose TEXT NOT NULL,
+  expires_at BIGINT NOT NULL
+);
+CREATE INDEX security_grants_session ON security_grants (session_id, purpose);
+CREATE TABLE moderation_notices (
+  id {{ID}},
+  user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  status TEXT NOT NULL,
+  kind_label TEXT NOT NULL,
+  resource_label TEXT NOT NULL,
+  preview_text TEXT NOT NULL,
+  reviewer_note TEXT NOT NULL,
+  reviewed_at BIGINT,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX moderation_notices_user ON moderation_notices (user_id, created_at);
+)SQL";
+
 std::string forDialect(std::string sql, Dialect d) {
   const std::string id = d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
   for (size_t pos; (pos = sql.find("{{ID}}")) != std::string::npos;) sql.replace(pos, 6, id);
@@ -145,6 +219,10 @@ const std::vector<Migration>& migrations() {
       {2, "remote configuration: feature switches (seeded) and named values", kRemoteConfig},
       {3, "retreat quotes, seeded with a few writing slogans", kRetreatQuotes},
       {4, "broadcast items published in the remote configuration", kBroadcasts},
+      {5, "cloud sync: whole projects per user with versions and review flags, preferences", kCloudSync},
+      {6, "writing statistics: typed characters per user, device and writing day", kWritingStats},
+      {7, "user center: user name changes, account deletion, avatars, verification grants, review notices",
+       kUserCenter},
   };
   return list;
 }

@@ -39,8 +39,8 @@ class SqliteConnection final : public Connection {
       if (idx == 0) continue;
       const auto& v = params[i];
       if (auto n = std::get_if<int64_t>(&v)) sqlite3_bind_int64(stmt, idx, *n);
-      else if (auto s = std::get_if<std::string>(&v))
-        sqlite3_bind_text(stmt, idx, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+      else if (auto s = std::get_if<std::string>(&v))  // `params` outlives the statement's run: no copy
+        sqlite3_bind_text(stmt, idx, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
       else sqlite3_bind_null(stmt, idx);
     }
     Rows rows;
@@ -69,6 +69,7 @@ class SqliteConnection final : public Connection {
       rows.push_back(std::move(row));
     }
     sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);  // they point into `params`
     return rows;
   }
 

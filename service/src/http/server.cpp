@@ -31,6 +31,7 @@
 #include <boost/beast/http.hpp>
 
 #include "common/log.hpp"
+#include "http/content_encoding.hpp"
 #include "http/cors.hpp"
 
 namespace vellam {
@@ -312,11 +313,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
       server_.queuedJobs.fetch_sub(1);
       return writeReply(Reply::fail(frameworkError(503, 0)), false);
     }
+    std::string encoding;
+    if (auto it = req.find(http::field::content_encoding); it != req.end()) encoding = std::string(it->value());
     net::post(server_.workers, [self = shared_from_this(), work = net::make_work_guard(loop_),
                                 match = std::move(match_), body = std::move(req.body()), ctx = std::move(ctx),
-                                head]() mutable {
+                                encoding = std::move(encoding), head]() mutable {
       self->server_.queuedJobs.fetch_sub(1);
-      Outcome outcome = self->runHandler(std::move(match), body, std::move(ctx));
+      // Inflating is work for the pool, not for the loop that moves bytes.
+      auto decoded = decodeRequestBody(encoding, std::move(body), self->limit_);
+      Outcome outcome = decoded ? self->runHandler(std::move(match), *decoded, std::move(ctx))
+                                : Outcome(Reply::fail(decoded.error()));
       if (auto* stream = std::get_if<StreamReply>(&outcome)) return self->openStream(std::move(*stream));
       net::post(self->loop_, [self, reply = std::move(std::get<Reply>(outcome)), head]() mutable {
         self->writeReply(std::move(reply), head);

@@ -16,12 +16,17 @@ export interface OutlineItem {
   /** "ai_extract" marks an entry made by chapter extraction, never a chapter. */
   source?: string;
   volumeId?: string | null;
+  /** Place among its outline-board siblings when the entry is also a chapter (older projects), so
+   * that reordering the board never changes the chapter's `order`. */
+  boardOrder?: number;
   [field: string]: unknown;
 }
 
 export interface OutlineColumn {
   id: string;
   title: string;
+  /** Width on the outline board in CSS pixels; absent or "" means the default width. */
+  widthPx?: number | string;
   [field: string]: unknown;
 }
 
@@ -34,6 +39,10 @@ export interface SettingEntry {
   /** 1-based among siblings. */
   order: number;
   emoji: string;
+  /** "draft" while the entry waits for review outside the tree. */
+  status?: string;
+  /** "xiaoqi_summary" on drafts the assistant wrote. */
+  source?: string;
   [field: string]: unknown;
 }
 
@@ -63,8 +72,21 @@ export interface ProjectMap {
 
 export interface Location {
   id: string;
+  name?: string;
+  description?: string;
+  /** Map units from the centre of the map's extent, x to the right, y downwards. */
+  x?: number;
+  y?: number;
   /** The map this place stands on. */
   mapId?: string;
+  /** "confirmed" (or absent) for a placed landmark, "draft" for one waiting to be placed. */
+  status?: string;
+  fontSize?: number;
+  fontColor?: string;
+  fontWeight?: string;
+  fontStyle?: string;
+  fontFamily?: string;
+  fontUnderline?: boolean;
   [field: string]: unknown;
 }
 
@@ -105,17 +127,37 @@ export interface ChangelogEntry {
 
 export interface Character {
   id: string;
+  name?: string;
+  /** 所属: sect, faction, identity. */
+  affiliation?: string;
+  /** 能力: techniques, skills. */
+  abilities?: string;
   description?: string;
   /** Newest first. */
   changelog?: ChangelogEntry[];
+  /** Centre of the card on the relation graph; drafts may lack them. */
+  x?: number;
+  y?: number;
+  fontSize?: number;
+  /** "draft" while the character waits off the graph. */
+  status?: string;
+  /** Drafts only: the graph character this draft is to be merged into. */
+  mergeTargetId?: string;
+  /** Who wrote it: "xiaoqi_summary" or "xiaoqi_body_extract". */
+  source?: string;
   [field: string]: unknown;
 }
 
+/** An undirected, labelled link between two characters. */
 export interface Relation {
   id?: string;
   sourceId: string;
   targetId: string;
   label: string;
+  /** Where the label came from: typed by the writer, or inferred from a profile by binding. */
+  labelOrigin?: 'writer' | 'profile';
+  /** With `labelOrigin` "profile": the character whose profile gave the label. */
+  labelProfileId?: string;
   [field: string]: unknown;
 }
 

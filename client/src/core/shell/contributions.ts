@@ -56,6 +56,16 @@ const leaveHandlers = contributionList<LeaveHandler>();
 export const onLeaveWorkspace = leaveHandlers.add;
 export const workspaceLeaveHandlers = leaveHandlers.all;
 
+// ---- opening a project ----
+
+/** Runs when a project opens, after it became current and before its workspace is shown (a step
+ * may bring the project up to date, e.g. from files edited outside). */
+export type ProjectOpenStep = (projectId: string) => void | Promise<void>;
+
+const openSteps = contributionList<ProjectOpenStep>();
+export const onProjectOpening = openSteps.add;
+export const projectOpeningSteps = openSteps.all;
+
 // ---- pending edits ----
 
 const flushers = contributionList<() => void>();
@@ -168,3 +178,35 @@ export function moduleAvailable(name: string): boolean {
 
 /** Whether a module's sidebar item is shown. */
 export const moduleVisible = moduleAvailable;
+
+// ---- the project manager's project actions ----
+
+/** An action a feature adds to the context menu of a local project's card. */
+export interface ProjectCardAction {
+  label: string;
+  icon?: string;
+  run(projectId: string): void | Promise<void>;
+}
+
+const cardActions = contributionList<ProjectCardAction>();
+export const addProjectCardAction = cardActions.add;
+export const projectCardActions = cardActions.all;
+
+/** A panel a feature adds to the New Project form. */
+export interface NewProjectPanel {
+  /** Draws the panel into `host` (an element of the form) for the project being created. */
+  open(host: HTMLElement, projectId: string): NewProjectPanelSession;
+}
+
+export interface NewProjectPanelSession {
+  /** Before the form confirms: false keeps it open (the panel has told the writer why). */
+  canConfirm?(): boolean | Promise<boolean>;
+  /** After the form saved the project: true when the panel takes over from opening it. */
+  afterConfirm?(projectId: string): boolean | Promise<boolean>;
+  /** The form closes, confirmed or not. */
+  close?(): void;
+}
+
+const newProjectPanels = contributionList<NewProjectPanel>();
+export const addNewProjectPanel = newProjectPanels.add;
+export const newProjectPanelList = newProjectPanels.all;

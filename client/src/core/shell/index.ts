@@ -6,16 +6,20 @@ export { isModuleName, isPopoutTab, moduleSpec, registerModule, setModuleRendere
 export type { ModuleRenderer, ModuleSpec, SidebarPlace } from './modules';
 export {
   activeUndoTarget, addNavigationGuard, addUndoTarget, clearCaches, featureGate, flushEdits, moduleAvailable, moduleVisible, onFlushEdits,
-  onLeaveWorkspace, registerCache, safely, setFeatureGateSource, setHomeScreen,
+  onLeaveWorkspace, onProjectOpening, registerCache, safely, setFeatureGateSource, setHomeScreen,
+  addNewProjectPanel, addProjectCardAction, homeScreen, newProjectPanelList, projectCardActions,
 } from './contributions';
-export type { FeatureGateResult, HomeScreen, LeaveHandler, LeaveReason, NavigationGuard, UndoTarget } from './contributions';
+export type {
+  FeatureGateResult, HomeScreen, LeaveHandler, LeaveReason, NavigationGuard, NewProjectPanel, NewProjectPanelSession,
+  ProjectCardAction, ProjectOpenStep, UndoTarget,
+} from './contributions';
 export { confirmThenRun, DIALOG_BUSY, isDialogOpen, promptThenRun, showAlert, showConfirm, showPrompt } from './dialogs';
 export type { AlertOptions, ConfirmOptions, PromptOptions } from './dialogs';
 export { showToast } from './toast';
 export type { ToastKind } from './toast';
 export { closeAllContextMenus, deleteMenuLabel, openContextMenu, openDeleteMenu } from './context-menu';
 export type { MenuItem } from './context-menu';
-export { hideModal, showModal } from './modal';
+export { hideModal, isModalShown, moduleModal, showModal } from './modal';
 export { closeProjectForSignOut, openProject, returnToProjects, showHome, switchModule } from './navigation';
 export { rerenderIfCurrent } from './events';
 export { getCurrentModule, isProjectManagerShown, isWorkspaceShown } from './screens';

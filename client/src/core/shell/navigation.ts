@@ -5,7 +5,7 @@ import { store } from '../store';
 import { repairOnOpen } from '../model';
 import { closeAllContextMenus } from './context-menu';
 import {
-  featureGate, flushEdits, homeScreen, isOnline, navigationGuards, safely, workspaceLeaveHandlers, type LeaveReason,
+  featureGate, flushEdits, homeScreen, isOnline, navigationGuards, projectOpeningSteps, safely, workspaceLeaveHandlers, type LeaveReason,
 } from './contributions';
 import { showAlert } from './dialogs';
 import { renderModuleView } from './module-view';
@@ -70,6 +70,13 @@ export async function openProject(projectId: string): Promise<boolean> {
   store.setCurrentProject(projectId);
   const project = store.currentProject();
   if (project && repairOnOpen(project)) store.touchProject();
+  for (const step of projectOpeningSteps()) {
+    try {
+      await step(projectId);
+    } catch (e) {
+      console.warn('[shell] 打开项目的步骤失败', e);
+    }
+  }
   showWorkspaceScreen();
   renderSidebar();
   const first = role.kind === 'module' ? role.tab : modulesAt('list')[0]?.name;

@@ -12,7 +12,7 @@ export const NAV_FEATURES = ['novelBody', 'outline', 'setting', 'map', 'characte
 
 /** Action buttons hidden while their switch is off. */
 export const ACTION_BUTTONS: Readonly<Record<string, string>> = {
-  'project.smart_import': 'smartImportBtn',
+  'project.smart_import': 'pmSmartImportBtn',
   'ai.correct': 'headCorrectBtn',
   'ai.extract': 'headExtractBtn',
   'ai.naming': 'headNamingBtn',

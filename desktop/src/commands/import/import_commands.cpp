@@ -11,7 +11,14 @@ void registerImportCommands(CommandRegistry& registry, HostServices& host) {
     const auto collected = import_folder::collectFolderFiles(*folder);
     if (!collected.ok()) return CommandResult::failure(collected.error);
     nlohmann::json files = nlohmann::json::array();
-    for (const auto& f : collected.files) files.push_back({{"name", f.name}, {"data_base64", f.dataBase64}});
+    for (const auto& f : collected.files) {
+      nlohmann::json file = {{"name", f.name}, {"data_base64", f.dataBase64}};
+      if (f.skipped) {
+        file["skipped"] = true;
+        file["size"] = f.size;
+      }
+      files.push_back(std::move(file));
+    }
     return CommandResult::success(std::move(files));
   });
 }

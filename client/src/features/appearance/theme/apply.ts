@@ -1,8 +1,8 @@
 // Turns the stored theme into root style properties and classes, and applies them to the document.
 // `computeThemeStyle` is pure; `applyTheme` writes it to the root and fires `vellam:theme-bg`.
 
-import { alpha, contrastText, currentLineColor, hexOf, mix, mutedText, verticalGradient } from './color';
-import { PALETTE_PROPERTIES, PARCHMENT, chromePalette, derivePalette, glassChrome, presetByKey, type CanvasPair, type ChromePalette } from './palette';
+import { DARK_TEXT, LIGHT_TEXT, alpha, contrastRatio, currentLineColor, hexOf, mix, readableText, settleSurface, verticalGradient } from './color';
+import { PALETTE_PROPERTIES, PARCHMENT, cardTexts, chromePalette, derivePalette, glassChrome, presetByKey, type CanvasPair, type ChromePalette } from './palette';
 import { THEME_KEYS, readThemeSettings, writeThemeValue, type KeyValueStorage, type ThemeKey, type ThemeSettings } from './settings';
 
 export interface ThemeStyle {
@@ -40,15 +40,19 @@ export function computeThemeStyle(s: ThemeSettings, hasImage: boolean): ThemeSty
   props['--vl-text-primary'] = pal.textOnCard;
   props['--vl-text-muted'] = pal.textOnCardMuted;
 
-  const c = s.cardOverride;
+  // a chosen card colour in the middle greys, where no text reads on it, is nudged to the side
+  // of the text that comes closer
+  const c = s.cardOverride ? settleSurface(s.cardOverride, contrastRatio(LIGHT_TEXT, s.cardOverride) > contrastRatio(DARK_TEXT, s.cardOverride)) : null;
   if (c) {
     const grad = verticalGradient(c);
-    const text = contrastText(c);
-    const muted = mutedText(c, text);
+    const t = cardTexts(c, pal.accent, pal.danger, pal.success, pal.dark);
     props['--vl-surface-card'] = props['--vl-surface-paper'] = props['--vl-modal-bg'] = grad;
     props['--vl-surface-card-solid'] = c;
-    props['--vl-text-primary'] = props['--vl-text-on-card'] = props['--vl-text-heading'] = props['--vl-modal-text'] = text;
-    props['--vl-text-secondary'] = props['--vl-text-muted'] = props['--vl-modal-text-muted'] = muted;
+    props['--vl-text-primary'] = props['--vl-text-on-card'] = props['--vl-text-heading'] = props['--vl-modal-text'] = t.text;
+    props['--vl-text-secondary'] = props['--vl-text-muted'] = props['--vl-modal-text-muted'] = t.textMuted;
+    props['--vl-accent-text'] = t.accentText;
+    props['--vl-danger-text'] = t.dangerText;
+    props['--vl-success-text'] = t.successText;
   }
 
   const chrome = chromePalette(s.chrome);
@@ -62,9 +66,15 @@ export function computeThemeStyle(s: ThemeSettings, hasImage: boolean): ThemeSty
     const u = hexOf(pal.muted, mix(PARCHMENT.canvasFrom, PARCHMENT.canvasTo, 0.5));
     const d = hexOf(c ?? pal.surfaceCardSolid, u);
     props['--vl-surface-muted'] = alpha(u, 0.6);
-    props['--vl-surface-card'] = props['--vl-surface-paper'] = props['--vl-modal-bg'] = alpha(d, 0.75);
+    props['--vl-surface-card'] = props['--vl-surface-paper'] = alpha(d, 0.75);
+    // dialogs and menus stay opaque over the picture: what lies behind must not show through
+    props['--vl-modal-bg'] = verticalGradient(d);
     props['--vl-surface-card-solid'] = alpha(d, 0.7);
-    props['--vl-surface-input'] = alpha(hexOf(pal.input, d), 0.85);
+    const inputHex = hexOf(pal.input, d);
+    props['--vl-surface-input'] = alpha(inputHex, 0.85);
+    // the translucent input lets the card or the muted surface under it through: its text must
+    // read on either mixture
+    props['--vl-text-on-input'] = readableText(pal.textOnInput, [inputHex, mix(d, inputHex, 0.85), mix(u, inputHex, 0.85)]);
     props['--vl-surface-toolbar'] = alpha(hexOf(pal.toolbar, u), 0.6);
     props['--vl-surface-settings'] = alpha(hexOf(pal.settings, u), 0.7);
     setChrome(glassChrome(chrome, s.chrome));

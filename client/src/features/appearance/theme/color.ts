@@ -8,6 +8,9 @@ const FALLBACK: Rgb = { r: 219, g: 211, b: 198 };
 const HEX6 = /^[0-9a-fA-F]{6}$/;
 const HEX_IN = /#[0-9a-fA-F]{6}/;
 export const DARK_LUMINANCE = 0.42;
+/** The two text colours of the palette: on dark and on light grounds. */
+export const LIGHT_TEXT = '#f2ebe4';
+export const DARK_TEXT = '#1a1610';
 
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 const clamp01 = (v: number) => clamp(Number.isFinite(v) ? v : 0, 0, 1);
@@ -91,7 +94,7 @@ export function isDark(c: string): boolean {
 }
 
 export function contrastText(c: string): string {
-  return luminance(c) > DARK_LUMINANCE ? '#1a1610' : '#f2ebe4';
+  return luminance(c) > DARK_LUMINANCE ? DARK_TEXT : LIGHT_TEXT;
 }
 
 export function mutedText(bg: string, text: string): string {
@@ -116,4 +119,66 @@ export function currentLineColor(c: string): string {
 
 export function verticalGradient(c: string): string {
   return `linear-gradient(180deg, ${adjust(c, 0.02)} 0%, ${adjust(c, -0.02)} 100%)`;
+}
+
+/** The contrast ratio of two colours, 1 to 21. */
+export function contrastRatio(a: string, b: string): number {
+  const x = luminance(a);
+  const y = luminance(b);
+  return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
+}
+
+const worstContrast = (c: string, grounds: readonly string[]) => Math.min(...grounds.map((g) => contrastRatio(c, g)));
+
+/** Body text needs 4.5:1 against what is behind it. */
+export const TEXT_CONTRAST = 4.5;
+
+/**
+ * `text` when it reaches `min` against every ground; otherwise the same hue moved in lightness,
+ * by the smallest step that reaches it (lighter or darker, whichever needs less). When no
+ * lightness reaches it, the one that comes closest.
+ */
+export function readableText(text: string, grounds: readonly string[], min = TEXT_CONTRAST): string {
+  if (worstContrast(text, grounds) >= min) return text;
+  const { h, s, l } = rgbToHsl(parseHex(text));
+  let best = text;
+  let bestRatio = worstContrast(text, grounds);
+  for (let step = 0.01; step <= 1.0001; step += 0.01) {
+    for (const dir of [1, -1]) {
+      const ll = l + dir * step;
+      if (ll < -0.005 || ll > 1.005) continue;
+      const c = toHex(hslToRgb({ h, s, l: clamp01(ll) }));
+      const r = worstContrast(c, grounds);
+      if (r >= min) return c;
+      if (r > bestRatio) {
+        best = c;
+        bestRatio = r;
+      }
+    }
+  }
+  return best;
+}
+
+
+/**
+ * A surface of the palette moved out of the middle greys, where neither the light nor the dark
+ * text colour is readable on its gradient: darker in a dark palette, lighter in a light one,
+ * until its own text reaches 4.5:1 with a little to spare. A surface that is fine stays as it is.
+ */
+export function settleSurface(c: string, dark: boolean, spread = 0.02): string {
+  const MARGIN = TEXT_CONTRAST + 0.3;
+  const stops = (x: string) => [adjust(x, spread), adjust(x, -spread)];
+  if (worstContrast(LIGHT_TEXT, stops(c)) >= MARGIN || worstContrast(DARK_TEXT, stops(c)) >= MARGIN) return c;
+  let x = c;
+  for (let i = 0; i < 100; i++) {
+    x = adjust(x, dark ? -0.01 : 0.01);
+    if (worstContrast(dark ? LIGHT_TEXT : DARK_TEXT, stops(x)) >= MARGIN) break;
+  }
+  return x;
+}
+
+/** The better of the light and dark text colours on a fill (button ink), made readable. */
+export function inkOn(fill: string): string {
+  const pick = contrastRatio(LIGHT_TEXT, fill) >= contrastRatio(DARK_TEXT, fill) ? LIGHT_TEXT : DARK_TEXT;
+  return readableText(pick === LIGHT_TEXT ? '#ffffff' : pick, [fill]);
 }

@@ -1,7 +1,10 @@
 // The workspace palette derived from a canvas colour pair, the chrome (sidebar and headers)
 // palette, and the root style property each field sets. Derived palettes are cached per preset key.
 
-import { adjust, alpha, contrastText, currentLineColor, hexOf, hsl, isDark, isHexColor, mix, mutedText, rgbToHsl, parseHex, verticalGradient } from './color';
+import {
+  adjust, alpha, contrastText, currentLineColor, hexOf, hsl, inkOn, isDark, isHexColor, mix, mutedText, readableText, rgbToHsl,
+  parseHex, settleSurface, verticalGradient,
+} from './color';
 
 export type PresetKey = 'parchment' | 'white' | 'sage' | 'dusk';
 export interface CanvasPair { canvasFrom: string; canvasTo: string }
@@ -26,6 +29,8 @@ export interface Palette extends ChromePalette {
   success: string; danger: string; dangerBg: string; infoBg: string; brandDark: string; brandLight: string;
   bookCardBg: string; shadowSm: string; shadowMd: string; shadowLg: string;
   overlayLight: string; overlayDark: string; highlight: string; currentLineBg: string;
+  /** Accent, danger and success as text on cards and inputs; ink on accent and danger fills; text on the book card. */
+  accentText: string; dangerText: string; successText: string; accentInk: string; dangerInk: string; bookCardText: string;
 }
 
 export const PRESETS: readonly Preset[] = [
@@ -82,7 +87,40 @@ export const PALETTE_PROPERTIES: Readonly<Record<Exclude<keyof Palette, 'dark'>,
   modalText: '--vl-modal-text', modalTextMuted: '--vl-modal-text-muted', currentLineBg: '--vl-current-line-bg',
   bookCardBg: '--vl-book-card-bg', shadowSm: '--vl-shadow-sm', shadowLg: '--vl-shadow-lg',
   overlayDark: '--vl-overlay-dark', infoBg: '--vl-info-bg',
+  accentText: '--vl-accent-text', dangerText: '--vl-danger-text', successText: '--vl-success-text',
+  accentInk: '--vl-accent-ink', dangerInk: '--vl-danger-ink', bookCardText: '--vl-book-card-text',
 };
+
+const BOOK_CARD_BG = '#3d3228';
+
+/** The gradient stops of a card surface. */
+const cardStops = (c: string) => [adjust(c, 0.02), adjust(c, -0.02)];
+
+export interface CardTexts {
+  text: string; textMuted: string; accentText: string; dangerText: string; successText: string;
+}
+
+/**
+ * The texts on a card surface, each moved in lightness until it reads at 4.5:1 on the card's
+ * gradient and on the card tinted by its own colour (selected rows, badges, notes).
+ */
+export function cardTexts(cardBase: string, accent: string, danger: string, success: string, dark: boolean): CardTexts {
+  const stops = cardStops(cardBase);
+  const text = readableText(contrastText(cardBase), stops);
+  const tinted = (c: string, a: number) => [...stops, mix(stops[1]!, c, a)];
+  // a colour that has to move is saturated first, so that a lightened red still reads as red
+  const coloured = (c: string, grounds: string[]) => {
+    const plain = readableText(c, grounds);
+    return plain === c ? c : readableText(adjust(c, 0, 0.3), grounds);
+  };
+  return {
+    text,
+    textMuted: readableText(mutedText(cardBase, text), stops),
+    accentText: coloured(accent, tinted(accent, dark ? 0.18 : 0.12)),
+    dangerText: coloured(danger, tinted(danger, dark ? 0.18 : 0.1)),
+    successText: coloured(success, tinted(success, 0.3)),
+  };
+}
 
 export function canvasGradient(from: string, to: string): string {
   return `linear-gradient(145deg, ${from} 0%, ${to} 100%)`;
@@ -95,16 +133,17 @@ export function computePalette(from: string, to: string): Palette {
   const pick = (d: number, l: number) => (dark ? d : l);
   const canvas = canvasGradient(from, to);
 
-  const muted = adjust(mid, pick(0.18, -0.08));
-  const cardBase = adjust(mid, pick(0.35, 0.05));
-  const input = adjust(mid, pick(0.45, 0.1));
+  // surfaces in the middle greys, where no text colour reads well, are moved out of them
+  const muted = settleSurface(adjust(mid, pick(0.18, -0.08)), dark);
+  const cardBase = settleSurface(adjust(mid, pick(0.35, 0.05)), dark);
+  const input = settleSurface(adjust(mid, pick(0.45, 0.1)), dark, 0);
   const card = verticalGradient(cardBase);
 
-  const textOnCanvas = contrastText(mid);
-  const text = contrastText(cardBase);
-  const textMuted = mutedText(cardBase, text);
+  const canvasStops = [from, to, mid];
+  const textOnCanvas = readableText(contrastText(mid), canvasStops);
   const headingBase = adjust(muted, 0.02);
-  const textHeading = contrastText(headingBase);
+  const toolbarStops = [headingBase, adjust(muted, -0.02), muted];
+  const textHeading = readableText(contrastText(headingBase), toolbarStops);
 
   const glow = dark
     ? [alpha(adjust(mid, 0.08), 0.22), alpha(adjust(mid, 0.04), 0.16)]
@@ -114,6 +153,9 @@ export function computePalette(from: string, to: string): Palette {
   const accent = hsl((h + 0.55) % 1, s + 0.25, pick(0.58, 0.48));
   const accentWarm = hsl((h + 0.08) % 1, s + 0.3, pick(0.55, 0.5));
   const danger = hsl(0, 0.6, pick(0.52, 0.46));
+  const success = hsl(0.35, 0.55, pick(0.52, 0.44));
+  const texts = cardTexts(cardBase, accent, danger, success, dark);
+  const { text, textMuted } = texts;
 
   return {
     dark,
@@ -122,19 +164,19 @@ export function computePalette(from: string, to: string): Palette {
     muted, card, paper: card, modal: card, toolbar: verticalGradient(muted),
     soft: alpha(muted, 0.45), headerTint: alpha(cardBase, 0.42), settings: adjust(muted, 0.02),
     input, surfaceCardSolid: cardBase,
-    textOnCanvas, textOnCanvasMuted: mutedText(mid, textOnCanvas),
+    textOnCanvas, textOnCanvasMuted: readableText(mutedText(mid, textOnCanvas), canvasStops),
     text, textOnCard: text, modalText: text,
     textMuted, textOnCardMuted: textMuted, modalTextMuted: textMuted,
-    textOnInput: contrastText(input),
-    textHeading, textSecondary: mutedText(headingBase, textHeading),
+    textOnInput: readableText(contrastText(input), [input]),
+    textHeading, textSecondary: readableText(mutedText(headingBase, textHeading), toolbarStops),
     border: adjust(mid, pick(0.25, -0.15)), borderSoft: adjust(mid, pick(0.15, -0.08)),
     accent, accentBg: alpha(accent, pick(0.18, 0.12)), accentRing: alpha(accent, 0.45),
     accentWarm, accentWarmBg: alpha(accentWarm, pick(0.18, 0.12)),
-    success: hsl(0.35, 0.55, pick(0.52, 0.44)),
+    success,
     danger, dangerBg: alpha(danger, pick(0.18, 0.1)),
     infoBg: alpha(accent, pick(0.15, 0.08)),
     brandDark: adjust(mid, pick(0.08, -0.12), 0.1), brandLight: adjust(mid, pick(0.18, 0.08), 0.05),
-    bookCardBg: '#3d3228',
+    bookCardBg: BOOK_CARD_BG,
     shadowSm: dark ? alpha('#000000', 0.25) : alpha(mid, 0.08),
     shadowMd: dark ? alpha('#000000', 0.35) : alpha(mid, 0.12),
     shadowLg: dark ? alpha('#000000', 0.45) : alpha(mid, 0.18),
@@ -142,6 +184,9 @@ export function computePalette(from: string, to: string): Palette {
     overlayDark: alpha('#000000', pick(0.6, 0.25)),
     highlight: alpha('#ffd866', pick(0.25, 0.35)),
     currentLineBg: currentLineColor(cardBase),
+    accentText: texts.accentText, dangerText: texts.dangerText, successText: texts.successText,
+    accentInk: inkOn(accent), dangerInk: inkOn(danger),
+    bookCardText: readableText('#e2c6a3', [BOOK_CARD_BG, mix(BOOK_CARD_BG, '#ffffff', 0.2)]),
     ...DEFAULT_CHROME,
   };
 }
@@ -149,10 +194,15 @@ export function computePalette(from: string, to: string): Palette {
 /** The chrome palette of a chrome colour; anything but "#rrggbb" gives the default chrome. */
 export function chromePalette(t: unknown): ChromePalette {
   if (!isHexColor(t)) return { ...DEFAULT_CHROME };
-  const text = contrastText(t);
-  const textMuted = mutedText(t, text);
   const dark = isDark(t);
   const pick = (d: number, l: number) => (dark ? d : l);
+  // the sidebar's texts read on its colour, on its active and hover rows, and where the canvas
+  // shows a little through it
+  const activeBase = adjust(t, pick(0.15, -0.05));
+  const hoverBase = adjust(t, pick(0.2, -0.03));
+  const grounds = [t, mix(t, '#000000', 0.08), mix(t, '#ffffff', 0.08), mix(t, activeBase, pick(0.25, 0.18)), mix(t, hoverBase, 0.15)];
+  const text = readableText(contrastText(t), grounds);
+  const textMuted = readableText(mutedText(t, text), grounds);
   const a = adjust(t, pick(0.22, -0.12));
   return {
     chrome: alpha(t, 0.92),
@@ -164,11 +214,11 @@ export function chromePalette(t: unknown): ChromePalette {
     chromeLogoGrad: `linear-gradient(135deg, ${adjust(text, 0.05)}, ${textMuted})`,
     chromeControlBg: dark ? 'rgba(255, 255, 255, 0.06)' : 'rgba(0, 0, 0, 0.04)',
     chromeControlBorder: alpha(a, 0.22),
-    navActiveBg: alpha(adjust(t, pick(0.15, -0.05)), pick(0.25, 0.18)),
-    navActiveText: adjust(text, pick(0.05, -0.05)),
-    navActiveAccent: adjust(textMuted, pick(0.08, -0.08)),
-    navHoverBg: alpha(adjust(t, pick(0.2, -0.03)), 0.15),
-    navHoverText: adjust(text, pick(0.03, -0.03)),
+    navActiveBg: alpha(activeBase, pick(0.25, 0.18)),
+    navActiveText: readableText(adjust(text, pick(0.05, -0.05)), grounds),
+    navActiveAccent: readableText(adjust(textMuted, pick(0.08, -0.08)), grounds, 3),
+    navHoverBg: alpha(hoverBase, 0.15),
+    navHoverText: readableText(adjust(text, pick(0.03, -0.03)), grounds),
   };
 }
 

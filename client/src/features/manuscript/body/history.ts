@@ -32,7 +32,8 @@ export interface TextSnapshot {
 type Rec = { id: string; [field: string]: unknown };
 
 export type StructuralEntry =
-  | { kind: 'characterAdd'; char: Rec }
+  /** `relations`: those the undo took away with the character, given back by redo. */
+  | { kind: 'characterAdd'; char: Rec; relations?: Rec[] }
   | { kind: 'settingAdd'; setting: Rec }
   | { kind: 'locationAdd'; loc: Rec }
   | { kind: 'chapterCreate'; chapter: OutlineEntry; prevChapterId: string | null }
@@ -240,7 +241,8 @@ export class EditHistory {
         const { list, record } = recordOf(project, entry);
         const index = list.findIndex((r) => r.id === record.id);
         const current = index >= 0 ? list[index] : record;
-        push(redo, { ...entry, [payloadKey(entry.kind)]: clone(current) } as StructuralEntry);
+        const relations = entry.kind === 'characterAdd' ? takeRelationsOf(project, record.id) : undefined;
+        push(redo, { ...entry, [payloadKey(entry.kind)]: clone(current), ...(relations ? { relations } : {}) } as StructuralEntry);
         if (index >= 0) list.splice(index, 1);
         this.host.touch();
         this.host.effect({ type: removedEffect(entry.kind), id: record.id });
@@ -285,7 +287,14 @@ export class EditHistory {
       case 'locationAdd': {
         const { list, record } = recordOf(project, entry);
         if (!list.some((r) => r.id === record.id)) list.push(clone(record));
-        push(undo, clone(entry));
+        if (entry.kind === 'characterAdd' && entry.relations?.length) {
+          // Only those whose other end still exists: a relation never points at a missing character.
+          const ids = new Set(list.map((c) => c.id));
+          const back = entry.relations.filter((r) => ids.has(String(r.sourceId)) && ids.has(String(r.targetId)));
+          if (!Array.isArray(project.relations)) project.relations = [];
+          project.relations.push(...(clone(back) as unknown as typeof project.relations));
+        }
+        push(undo, clone({ ...entry, relations: undefined }));
         this.host.touch();
         this.host.effect({ type: 'recordRestored', kind: entry.kind, id: record.id });
         return;
@@ -371,6 +380,14 @@ function recordOf(project: ManuscriptProject, entry: RecordEntry): { list: Rec[]
   const list = project[field] as unknown as Rec[];
   const record = entry.kind === 'characterAdd' ? entry.char : entry.kind === 'settingAdd' ? entry.setting : entry.loc;
   return { list, record };
+}
+
+/** Removes (and returns) the relations that name the character at either end. */
+function takeRelationsOf(project: ManuscriptProject, id: string): Rec[] {
+  if (!Array.isArray(project.relations)) return [];
+  const taken = project.relations.filter((r) => r && (r.sourceId === id || r.targetId === id));
+  if (taken.length > 0) project.relations = project.relations.filter((r) => !taken.includes(r));
+  return clone(taken) as unknown as Rec[];
 }
 
 function chapterExists(project: ManuscriptProject, id: string): boolean {

@@ -17,6 +17,9 @@ import './ui/manuscript.css';
 
 export { registerBodyTool, unregisterBodyTool, onBodyInput } from './ui/extensions';
 export type { BodyTool, BodySlot, BodyContext, BodyInput } from './ui/extensions';
+export { parseChapterNumber, parseChineseNumeral } from './chapter-number';
+export { formatManuscript } from './editor-text';
+export { reconcileImportOverlays, sortedChapters } from './book';
 
 let body: BodyModule | null = null;
 

@@ -14,6 +14,7 @@ import {
 import { localDate, PROJECT_NAME_MAX, UNNAMED_PROJECT } from './names';
 import { pickFiles } from './pick-files';
 import { dismissOn, mountOverlay } from '../../../core/overlay';
+import { newProjectPanelList, safely, type NewProjectPanelSession } from '../../../core/shell';
 
 export interface CoverEditorOptions {
   projectId: string;
@@ -26,11 +27,15 @@ export interface CoverEditorOptions {
   showCloudActions: boolean;
   isNew: boolean;
   title?: string;
-  onConfirm?(): void | Promise<void>;
+  /** Shows the panels features add to the New Project form. */
+  panels?: boolean;
+  /** `takenOver`: a panel took over after the confirm (the caller does not open the project). */
+  onConfirm?(result: { takenOver: boolean }): void | Promise<void>;
   onCancel?(): void;
 }
 
 export const HINT_EDIT = '拖拽调整书封位置，滚轮或滑块缩放。下方半透明说明区与项目管理卡片一致；操作按钮仅作预览。在此编辑项目名称。';
+export const HINT_WITH_PANELS = '在此设置项目名称与书封，也可在下方开启「导入正文」导入已有的小说文本。拖拽调整书封位置，滚轮或滑块缩放。';
 
 interface Session {
   opts: CoverEditorOptions;
@@ -41,6 +46,7 @@ interface Session {
   drag: { id: number; x: number; y: number; start: CoverTransform; moving: boolean } | null;
   host: HTMLElement;
   undismiss: () => void;
+  panels: NewProjectPanelSession[];
 }
 
 let session: Session | null = null;
@@ -54,13 +60,14 @@ export function openCoverEditor(opts: CoverEditorOptions): boolean {
   if (session) return false;
   const host = mountOverlay('div', { id: 'coverEditorBackdrop', className: 'cover-editor-backdrop' });
   const s: Session = {
-    opts, image: null, placement: coverFit(null), loading: !!opts.image, busy: false, drag: null, host,
+    opts, image: null, placement: coverFit(null), loading: !!opts.image, busy: false, drag: null, host, panels: [],
     // the app dialog over the editor takes Escape itself
     undismiss: dismissOn({ escape: () => (s.busy || isDialogOpen() ? false : cancel(s)) }),
   };
   session = s;
   host.addEventListener('mousedown', (e) => { if (e.target === host && !s.busy) cancel(s); });
   draw(s);
+  openPanels(s);
   const input = host.querySelector<HTMLInputElement>('#coverEditorName');
   input?.focus();
   input?.select();
@@ -80,9 +87,44 @@ export function openCoverEditor(opts: CoverEditorOptions): boolean {
   return true;
 }
 
+function openPanels(s: Session): void {
+  const slot = s.host.querySelector<HTMLElement>('#coverEditorPanels');
+  if (!slot) return;
+  for (const panel of newProjectPanelList()) {
+    const el = document.createElement('div');
+    el.className = 'cover-editor__panel';
+    slot.append(el);
+    safely('新建项目面板', () => { s.panels.push(panel.open(el, s.opts.projectId)); });
+  }
+}
+
+async function panelsAllowConfirm(s: Session): Promise<boolean> {
+  for (const p of s.panels) {
+    try {
+      if (p.canConfirm && !(await p.canConfirm())) return false;
+    } catch (e) {
+      console.warn('[cover] 面板检查失败', e);
+    }
+  }
+  return true;
+}
+
+async function panelsTakeOver(s: Session, projectId: string): Promise<boolean> {
+  let takenOver = false;
+  for (const p of s.panels) {
+    try {
+      if (p.afterConfirm && (await p.afterConfirm(projectId))) takenOver = true;
+    } catch (e) {
+      console.warn('[cover] 面板接管失败', e);
+    }
+  }
+  return takenOver;
+}
+
 function close(s: Session): void {
   if (session !== s) return;
   session = null;
+  for (const p of s.panels) safely('关闭新建项目面板', () => p.close?.());
   s.undismiss();
   render(nothing, s.host);
   s.host.remove();
@@ -108,6 +150,7 @@ async function confirm(s: Session): Promise<void> {
     await showAlert('项目不存在或已删除', { danger: true }).catch(() => undefined);
     return;
   }
+  if (!(await panelsAllowConfirm(s)) || session !== s) return;
   const name = nameFromField(s);
   s.busy = true;
   draw(s);
@@ -131,7 +174,8 @@ async function confirm(s: Session): Promise<void> {
   store.saveProjects();
   close(s);
   try {
-    await s.opts.onConfirm?.();
+    const takenOver = await panelsTakeOver(s, project.id);
+    await s.opts.onConfirm?.({ takenOver });
   } catch (e) {
     console.warn('[cover] 确认回调失败', e);
   }
@@ -230,7 +274,7 @@ function template(s: Session) {
         <button type="button" class="cover-editor__close" title="关闭" aria-label="关闭" ?disabled=${s.busy}
           @click=${() => cancel(s)}><i class="fa-solid fa-xmark" aria-hidden="true"></i></button>
       </header>
-      <p class="cover-editor__hint">${HINT_EDIT}</p>
+      <p class="cover-editor__hint">${opts.panels && newProjectPanelList().length ? HINT_WITH_PANELS : HINT_EDIT}</p>
       <div class="cover-editor__body">
         <div class="cover-editor__frame project-card ${image ? 'has-image' : 'is-empty'} ${s.drag?.moving ? 'is-dragging' : ''}"
           id="coverEditorFrame"
@@ -273,6 +317,7 @@ function template(s: Session) {
           </div>
         </div>
       </div>
+      ${opts.panels ? html`<div id="coverEditorPanels" class="cover-editor__panels"></div>` : nothing}
       <footer class="cover-editor__foot">
         <button type="button" class="vl-btn cover-editor__cancel" ?disabled=${s.busy} @click=${() => cancel(s)}>取消</button>
         <button type="button" class="vl-btn vl-btn--primary cover-editor__ok" ?disabled=${s.busy || s.loading}

@@ -5,6 +5,7 @@ import { html, nothing, render } from 'lit-html';
 import { store } from '../../../core/store';
 import type { Project } from '../../../core/model';
 import { openContextMenu, type MenuItem } from '../../../core/shell/context-menu';
+import { projectCardActions } from '../../../core/shell';
 import { showConfirm } from '../../../core/shell/dialogs';
 import { openProject, returnToProjects } from '../../../core/shell/navigation';
 import { openCoverEditor } from './cover-editor';
@@ -134,6 +135,7 @@ export function editCover(projectId: string): void {
 function openCardMenu(x: number, y: number, p: Project): void {
   const items: MenuItem[] = [
     { label: '编辑书封', icon: 'fa-solid fa-crop-simple', action: () => editCover(p.id) },
+    ...projectCardActions().map((a): MenuItem => ({ label: a.label, icon: a.icon, action: () => a.run(p.id) })),
     { label: '导出项目', icon: 'fa-solid fa-file-export', action: () => exportProjectFile(p.id) },
     { separator: true },
     { label: '删除本地项目', icon: 'fa-solid fa-trash-can', danger: true, action: () => deleteProject(p.id) },

@@ -6,6 +6,7 @@ import { setHomeScreen } from '../../../core/shell';
 import { requestGridRender, showGridFailure, wireProjectManager } from './grid';
 
 export { orderLocalProjects, timestampMs } from './order';
+export { PROJECT_NAME_MAX, UNNAMED_PROJECT } from './names';
 
 export function installProjectManager(): void {
   setHomeScreen({ render: requestGridRender, showFailure: showGridFailure });

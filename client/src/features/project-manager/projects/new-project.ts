@@ -22,9 +22,10 @@ export function newProjectWithCover(): void {
     showCloudActions: false,
     isNew: true,
     title: '新建项目',
-    onConfirm: async () => {
+    panels: true,
+    onConfirm: async ({ takenOver }) => {
       requestGridRender();
-      await openProject(project.id);
+      if (!takenOver) await openProject(project.id);
     },
     onCancel: () => {
       store.removeProject(project.id);

@@ -15,6 +15,7 @@ import { isDialogOpen, showConfirm, showPrompt } from '../../../../src/core/shel
 beforeAll(() => {
   installComingModules();
   registerModule({ name: 'skillTree', label: '技能树', icon: 'fa-solid fa-diagram-project', place: 'list', order: 60, gated: true, popout: true });
+  registerModule({ name: 'map', label: '疆域地图', icon: 'fa-solid fa-map-location-dot', place: 'list', order: 40, gated: true, popout: true });
 });
 
 afterEach(() => {

@@ -46,6 +46,9 @@ beforeAll(() => {
   installComingModules();
   registerModule({ name: 'novelBody', label: '小说正文', icon: 'fa-solid fa-book-open', place: 'list', order: 10, gated: true, scroll: true });
   registerModule({ name: 'skillTree', label: '技能树', icon: 'fa-solid fa-diagram-project', place: 'list', order: 60, gated: true, popout: true });
+  registerModule({ name: 'map', label: '疆域地图', icon: 'fa-solid fa-map-location-dot', place: 'list', order: 40, gated: true, popout: true });
+  registerModule({ name: 'outline', label: '大纲与细纲', icon: 'fa-solid fa-list-ol', place: 'list', order: 20, gated: true, popout: true });
+  registerModule({ name: 'character', label: '角色卡', icon: 'fa-solid fa-id-card', place: 'list', order: 50, gated: true, popout: true });
   registerSettingsModule();
 });
 

@@ -159,6 +159,27 @@ describe('structural entries', () => {
     expect(editor.current.characters).toEqual([{ id: 'c1', name: '新角色' }]);
   });
 
+  it('undoing a character draft takes its relations with it, and redo gives them back', () => {
+    editor.current.characters.push({ id: 'c1', name: '林青' }, { id: 'c2', name: '苏瑶' }, { id: 'c3', name: '白石' });
+    editor.history.record({ kind: 'characterAdd', char: { id: 'c1', name: '林青' } });
+    const toC1 = { id: 'r1', sourceId: 'c2', targetId: 'c1', label: '师徒' };
+    const fromC1 = { id: 'r2', sourceId: 'c1', targetId: 'c3', label: '宿敌' };
+    const others = { id: 'r3', sourceId: 'c2', targetId: 'c3', label: '同门' };
+    editor.current.relations.push(toC1, others, fromC1);
+    editor.history.undo();
+    expect(editor.current.characters.map((c) => c.id)).toEqual(['c2', 'c3']);
+    expect(editor.current.relations).toEqual([others]);
+    editor.history.redo();
+    expect(editor.current.relations.map((r) => r.id).sort()).toEqual(['r1', 'r2', 'r3']);
+    editor.history.undo();
+    expect(editor.current.relations).toEqual([others]);
+    // A character deleted meanwhile: redo gives back only the relations whose ends both exist.
+    editor.current.characters = editor.current.characters.filter((c) => c.id !== 'c3');
+    editor.current.relations = [];
+    editor.history.redo();
+    expect(editor.current.relations).toEqual([toC1]);
+  });
+
   it('after switching chapters, undo skips the other chapter’s text but still undoes structure', () => {
     editor.type('一');
     vi.advanceTimersByTime(500);

@@ -86,7 +86,7 @@ describe('text typed in the last half second', () => {
   });
 
   it.each([
-    ['a module switch', () => switchModule('character')],
+    ['a module switch', () => switchModule('taskCenter')],
     ['returning to the project manager', () => returnToProjects()],
     ['the pending-edit flush (window closing, sign-out)', () => flushEdits()],
     ['opening the export dialog', () => (document.getElementById('exportNovelBtn') as HTMLButtonElement).click()],
@@ -174,7 +174,7 @@ describe('dialogs of the body module', () => {
 
 describe('modules whose feature has not arrived', () => {
   it('say plainly that they are not open yet', () => {
-    renderModuleView('outline');
-    expect(document.querySelector('.module-empty__note')?.textContent).toBe('「大纲与细纲」尚未开放，敬请期待。');
+    renderModuleView('taskCenter');
+    expect(document.querySelector('.module-empty__note')?.textContent).toBe('「任务中心」尚未开放，敬请期待。');
   });
 });

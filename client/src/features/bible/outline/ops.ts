@@ -1,0 +1,90 @@
+// The board's operations on the open project: the one way the board, and every later feature
+// (the assistant's write-back, extraction), changes columns and cards. Each change touches the
+// project and raises the board's change event so an open board redraws.
+
+import type { OutlineColumn, OutlineItem, Project } from '../../../core/model';
+import { store } from '../../../core/store';
+import * as board from './board';
+
+export const OUTLINE_BOARD_EVENT = 'vellam:outline-board-changed';
+
+function project(): Project | null {
+  return store.currentProject();
+}
+
+function changed<T>(result: T, didChange: boolean): T {
+  if (didChange) {
+    store.touchProject();
+    window.dispatchEvent(new CustomEvent(OUTLINE_BOARD_EVENT));
+  }
+  return result;
+}
+
+/** For operations whose result is whether they changed anything. */
+function changedAny(didChange: boolean): boolean {
+  return changed(didChange, didChange);
+}
+
+export type { DeleteColumnResult, DropTarget, NewCardFields } from './board';
+
+export const outlineBoard = {
+  /** The open project's columns, left to right. */
+  columns(): readonly OutlineColumn[] {
+    const p = project();
+    return p ? board.columnsOf(p) : [];
+  },
+  /** The board as drawn: columns with their card trees. */
+  view(): board.BoardColumnView[] {
+    const p = project();
+    return p ? board.buildBoard(p) : [];
+  },
+  /** Appends a column at the right; `id` for columns that other features name (e.g. "col_xq_summary_…"). */
+  addColumn(title: string, id?: string): OutlineColumn | null {
+    const p = project();
+    if (!p) return null;
+    const column = board.addColumn(p, title, id);
+    return changed(column, column !== null);
+  },
+  renameColumn(columnId: string, title: string): boolean {
+    const p = project();
+    return !!p && changedAny(board.renameColumn(p, columnId, title));
+  },
+  moveColumn(columnId: string, targetId: string, after: boolean): boolean {
+    const p = project();
+    return !!p && changedAny(board.moveColumn(p, columnId, targetId, after));
+  },
+  /** Stores column widths (whole pixels, at least 200). */
+  setColumnWidths(widths: ReadonlyMap<string, number>): void {
+    const p = project();
+    if (!p) return;
+    board.setColumnWidths(p, widths);
+    changed(undefined, true);
+  },
+  deleteColumn(columnId: string): board.DeleteColumnResult {
+    const p = project();
+    if (!p) return { ok: false, reason: 'missing' };
+    const result = board.deleteColumn(p, columnId);
+    return changed(result, result.ok);
+  },
+  /** Appends a top-level card to a column (title from the column when none is given). */
+  addCard(columnId: string, fields?: board.NewCardFields): OutlineItem | null {
+    const p = project();
+    if (!p) return null;
+    const card = board.createCard(p, columnId, fields);
+    return changed(card, card !== null);
+  },
+  updateCard(id: string, edit: { title?: string; summary?: string }): boolean {
+    const p = project();
+    return !!p && changedAny(board.updateCard(p, id, edit));
+  },
+  /** Takes a card off the board; the record stays (a chapter stays in the manuscript). */
+  removeCard(id: string): boolean {
+    const p = project();
+    return !!p && changedAny(board.removeCardFromBoard(p, id));
+  },
+  /** Moves a card with its subtree; false when refused (missing card, drop on itself or a descendant). */
+  moveCard(id: string, target: board.DropTarget): boolean {
+    const p = project();
+    return !!p && changedAny(board.moveCard(p, id, target));
+  },
+};
