@@ -59,7 +59,7 @@ describe('characters and relations in Chromium', () => {
     await page.click('#novelNewChapterBtn');
     await page.click('#novelBodyTextarea');
     await page.keyboard.type('主角推门而入。');
-    await page.$eval('#novelBodyTextarea', (ta) => { ta.focus(); ta.setSelectionRange(0, 2); });
+    await page.$eval('#novelBodyTextarea', (ta) => { ta.focus(); ta.setSelectionRange(2, 4); });
     await page.locator('#novelBodyTextarea').dispatchEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 400, clientY: 300 });
     await page.click('.vellam-context-menu__item:has-text("新建角色")');
     await toastIs('已将「主角」存为角色草稿，可在「角色卡」中查看。');

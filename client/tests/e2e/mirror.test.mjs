@@ -38,8 +38,9 @@ const folderFiles = () => page.evaluate(async () => {
 async function waitForFiles(ready, ms) {
   const end = Date.now() + ms;
   for (;;) {
-    const files = await folderFiles();
-    if (ready(files)) return files;
+    // a listing taken while the mirror replaces a file can fail; the next one sees the result
+    const files = await folderFiles().catch(() => null);
+    if (files && ready(files)) return files;
     if (Date.now() > end) throw new Error(`folder not ready: ${JSON.stringify(files)} ${await page.inputValue('#novelBodyTextarea')}`);
     await page.waitForTimeout(200);
   }
@@ -83,7 +84,8 @@ describe('chapter file mirror in a plain browser', () => {
     await suite.shot('mirror-settings.png');
     const files = await folderFiles();
     assert.deepEqual(Object.keys(files).sort(), ['镜像书/正文部分/第1章.txt', '镜像书/正文部分/第2章.txt']);
-    assert.equal(files['镜像书/正文部分/第1章.txt'], '第一段');
+    // typing into the empty chapter indented its first paragraph
+    assert.equal(files['镜像书/正文部分/第1章.txt'], '　　第一段');
 
     await openBody();
     await chapterRows().first().click();
@@ -111,7 +113,7 @@ describe('chapter file mirror in a plain browser', () => {
     await typeInEditor('。');
     const files = await waitForFiles((f) => f['镜像书/正文部分/第1章.pdf'], 60_000);
     assert.equal(files['镜像书/正文部分/第1章.pdf'], '%PDF-');
-    assert.equal(files['镜像书/正文部分/第1章.txt'].startsWith('第一段'), true);
+    assert.equal(files['镜像书/正文部分/第1章.txt'].startsWith('　　第一段'), true);
     // the PDF read back on opening the chapter again leaves the text as it was
     await chapterRows().nth(1).click();
     await chapterRows().first().click();
