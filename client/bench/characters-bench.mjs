@@ -4,11 +4,7 @@
 //   bind-all  – "一键绑定关系" over every profile (the first run writes, later runs find nothing new)
 // Goals: open under 100 ms, bind-all under 1 s.
 // Run: npm run build && node bench/characters-bench.mjs [runs]
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { launch, serve } from '../tests/e2e/harness.mjs';
-import { replaceStoredValues } from '../tests/e2e/stored-library.mjs';
+import { fmt, openBenchProject } from './open-project.mjs';
 import { RELATIONS, benchCast } from './characters-cast.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
@@ -27,23 +23,10 @@ const stats = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return { median: s[Math.floor(s.length / 2)], worst: s.at(-1) };
 };
-const fmt = (n) => n.toFixed(1).padStart(8);
 
-const server = await serve();
-const browser = await launch({ userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-characters-bench-')) });
+const project = benchProject();
+const { page, close } = await openBenchProject({ name: 'characters', project, cardText: '群像书', ready: '#novelBodyModule' });
 try {
-  const page = await browser.context.newPage();
-  const boot = async () => {
-    await page.goto(`${server.url}/index.html`);
-    await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 30000 });
-  };
-  await boot();
-  const project = benchProject();
-  // An emptied library holding only the single-record list: the page moves it over at boot.
-  await replaceStoredValues(page, [['vellam_projects_v2', JSON.stringify([project])]]);
-  await boot();
-  await page.locator('.project-card', { hasText: '群像书' }).click();
-  await page.waitForSelector('#novelBodyModule');
   await page.waitForTimeout(500);
 
   const result = await page.evaluate(async (runs) => {
@@ -82,6 +65,5 @@ try {
   console.log(`bind-all  first  ${fmt(result.bind[0])}  later median ${fmt(stats(result.bind.slice(1)).median)}`);
   console.log(`          ${result.toasts[0]} / ${result.toasts.at(-1)}`);
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }

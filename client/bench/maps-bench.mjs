@@ -7,11 +7,7 @@
 //   drag   – the work of each frame while a landmark is dragged (median and worst)
 // A frame's work is the time its animation-frame callbacks take; at 60 Hz a frame has 16.7 ms.
 // Run: npx vite build && node bench/maps-bench.mjs [runs]
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { launch, serve } from '../tests/e2e/harness.mjs';
-import { replaceStoredValues } from '../tests/e2e/stored-library.mjs';
+import { fmt, median, openBenchProject } from './open-project.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const LANDMARKS = 1000;
@@ -39,22 +35,9 @@ function benchProject() {
   };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fmt = (n) => n.toFixed(1).padStart(8);
 
-const server = await serve();
-const browser = await launch({ userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-maps-bench-')) });
+const { page, close } = await openBenchProject({ name: 'maps', project: benchProject(), cardText: '基准书', ready: '#novelBodyModule' });
 try {
-  const page = await browser.context.newPage();
-  const boot = async () => {
-    await page.goto(`${server.url}/index.html`);
-    await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 30000 });
-  };
-  await boot();
-  await replaceStoredValues(page, [['vellam_projects_v2', JSON.stringify([benchProject()])]]);
-  await boot();
-  await page.locator('.project-card', { hasText: '基准书' }).click();
-  await page.waitForSelector('#novelBodyModule');
   // count the work of every animation-frame callback
   await page.evaluate(() => {
     const raf = window.requestAnimationFrame.bind(window);
@@ -114,6 +97,5 @@ try {
   console.log(`  pan    median ${fmt(median(pan))}  worst ${fmt(Math.max(...pan))}  (${pan.length} frames)`);
   console.log(`  drag   median ${fmt(median(drag))}  worst ${fmt(Math.max(...drag))}  (${drag.length} frames)`);
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }

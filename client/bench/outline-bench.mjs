@@ -9,11 +9,7 @@
 //   dragover  – one dragover event over a card while a card is dragged, with the layout it causes
 //   drop      – dropping a card before another: the move stored and the board redrawn
 // Run: npm run build && node bench/outline-bench.mjs [runs]   (OUTLINE_TOP=n: top-level cards per column, 300 by default)
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { launch, serve } from '../tests/e2e/harness.mjs';
-import { replaceStoredValues } from '../tests/e2e/stored-library.mjs';
+import { fmt, median, openBenchProject } from './open-project.mjs';
 
 const runs = Number(process.argv[2] ?? 7);
 const TOP = Number(process.env.OUTLINE_TOP ?? 300);
@@ -52,22 +48,9 @@ function benchProject() {
   };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fmt = (n) => n.toFixed(1).padStart(8);
 
-const server = await serve();
-const browser = await launch({ userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-outline-bench-')) });
+const { page, close } = await openBenchProject({ name: 'outline', project: benchProject(), cardText: '看板基准书', ready: '#novelBodyTextarea' });
 try {
-  const page = await browser.context.newPage();
-  const boot = async () => {
-    await page.goto(`${server.url}/index.html`);
-    await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 30000 });
-  };
-  await boot();
-  await replaceStoredValues(page, [['vellam_projects_v2', JSON.stringify([benchProject()])]]);
-  await boot();
-  await page.locator('.project-card', { hasText: '看板基准书' }).click();
-  await page.waitForSelector('#novelBodyTextarea');
   await page.waitForTimeout(500);
 
   const result = await page.evaluate(async (runs) => {
@@ -152,6 +135,5 @@ try {
   console.log(`dragover over a card           median ${fmt(median(result.dragover))}   worst ${fmt(Math.max(...result.dragover))}   (${result.dragover.length} events)`);
   console.log(`drop (move + rebuild + draw)   median ${fmt(median(result.drop))}   worst ${fmt(Math.max(...result.drop))}   (first column ≈${Math.round(result.cards)} rows)`);
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }

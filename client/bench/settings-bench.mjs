@@ -6,11 +6,7 @@
 //   drag move – one pointer move while dragging a row: hit test and drop marker, with layout
 //   drop      – dropping a row before another: the move, the save and the redraw
 // Run: npm run build && node bench/settings-bench.mjs [runs]
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { launch, serve } from '../tests/e2e/harness.mjs';
-import { replaceStoredValues } from '../tests/e2e/stored-library.mjs';
+import { fmt, median, openBenchProject } from './open-project.mjs';
 
 const runs = Number(process.argv[2] ?? 7);
 const TREE = 1794;
@@ -49,23 +45,10 @@ function benchProject() {
   };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fmt = (n) => n.toFixed(1).padStart(8);
 const line = (label, xs) => console.log(`${label.padEnd(34)} median ${fmt(median(xs))}   worst ${fmt(Math.max(...xs))}   (${xs.length} runs)`);
 
-const server = await serve();
-const browser = await launch({ userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-setting-bench-')) });
+const { page, close } = await openBenchProject({ name: 'setting', project: benchProject(), cardText: '设定基准书', ready: '#novelBodyModule' });
 try {
-  const page = await browser.context.newPage();
-  const boot = async () => {
-    await page.goto(`${server.url}/index.html`);
-    await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 30000 });
-  };
-  await boot();
-  await replaceStoredValues(page, [['vellam_projects_v2', JSON.stringify([benchProject()])]]);
-  await boot();
-  await page.locator('.project-card', { hasText: '设定基准书' }).click();
-  await page.waitForSelector('#novelBodyModule');
   await page.waitForTimeout(300);
 
   const result = await page.evaluate(async (runs) => {
@@ -156,6 +139,5 @@ try {
   line('scroll jump → two frames later', result.scroll);
   if (!result.shown) console.log('warning: no tree row visible after scrolling');
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }
