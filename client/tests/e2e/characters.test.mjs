@@ -63,6 +63,11 @@ describe('characters and relations in Chromium', () => {
     await page.locator('#novelBodyTextarea').dispatchEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 400, clientY: 300 });
     await page.click('.vellam-context-menu__item:has-text("新建角色")');
     await toastIs('已将「主角」存为角色草稿，可在「角色卡」中查看。');
+    // The draft's detail page opens over the manuscript.
+    await page.waitForSelector('#characterModal', { state: 'visible' });
+    assert.equal(await page.inputValue('#characterNameInput'), '主角');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#characterModal', { state: 'hidden' });
 
     await openModule();
     assert.match(await page.textContent('.char-drafts__list'), /主角/);

@@ -97,6 +97,9 @@ describe('dialogs, find list and imported files in a plain browser', () => {
     await page.locator('#novelBodyTextarea').dispatchEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 400, clientY: 300 });
     await page.click('.vellam-context-menu__item:has-text("新建角色")');
     await toastIs('已将「窗外」存为角色草稿，可在「角色卡」中查看。');
+    await page.waitForSelector('#characterModal', { state: 'visible' });
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#characterModal', { state: 'hidden' });
 
     await page.click('.sidebar-item[data-module="taskCenter"]');
     assert.equal(await page.textContent('.module-empty__note'), '「任务中心」尚未开放，敬请期待。');

@@ -5,6 +5,8 @@
 // Screenshots go to $VELLAM_SCREENSHOTS.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { readStoredProjects } from './stored-library.mjs';
 import { browserSuite } from './harness.mjs';
@@ -286,6 +288,44 @@ describe('maps and landmarks in Chromium', () => {
     await page.keyboard.press('Escape');
     await page.waitForTimeout(300);
     await suite.shot('maps-after-reload.png');
+    assert.deepEqual(errors, []);
+  });
+
+  it('a thousand landmarks: the side lists draw the rows in sight and scroll to the last one', async () => {
+    await page.click('.sidebar-item[data-module="backToProjects"]');
+    await page.waitForSelector('#projectManager:not([hidden])');
+    const mapId = 'map_many';
+    const locations = Array.from({ length: 1000 }, (_, i) => ({
+      id: `loc_many_${i}`, name: `地标${i + 1}`, description: `第${i + 1}处`, x: (i % 40) * 20 - 400, y: Math.floor(i / 40) * 20 - 250,
+      mapId, status: 'confirmed', fontSize: 14,
+    }));
+    const project = {
+      name: '千城志', outlines: [], columns: [{ id: 'col_outline', title: '大纲列表' }], locations, currentMapId: mapId,
+      maps: [{ id: mapId, label: '千城图', url: '', width: 1600, height: 1000, viewScale: 1, viewOffsetX: 0, viewOffsetY: 0 }],
+    };
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-maps-')), '千城志.json');
+    fs.writeFileSync(file, JSON.stringify(project));
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#pmImportProjectBtn')]);
+    await chooser.setFiles(file);
+    await openProject('千城志');
+    await openMap();
+    const heads = await page.$$eval('#mapSidebar .map-side__head span', (els) => els.map((e) => e.textContent));
+    assert.deepEqual(heads, ['当前地图地标（1000）', '全部地标（1000）', '待编辑地标']);
+    const drawn = await page.locator('#mapSidebar .map-side__row').count();
+    assert.ok(drawn > 5 && drawn < 80, `drew ${drawn} rows`);
+
+    // the end of the first list, then the end of the panel
+    const row = (i, section) => page.locator(`#mapSidebar [data-section="${section}"] [data-location-id="loc_many_${i}"]`);
+    await page.$eval('#mapSidebar', (el) => { el.scrollTop = 52 * 999 - 200; });
+    await row(999, 'current').waitFor();
+    assert.ok(await row(999, 'current').isVisible());
+    await page.$eval('#mapSidebar', (el) => { el.scrollTop = el.scrollHeight; });
+    await row(999, 'all').waitFor();
+    await row(999, 'all').locator('[data-act="edit"]').click();
+    await page.waitForSelector('#locationModal', { state: 'visible' });
+    assert.equal(await page.inputValue('#locationName'), '地标1000');
+    await page.keyboard.press('Escape');
+    await suite.shot('maps-thousand-landmarks.png');
     assert.deepEqual(errors, []);
   });
 });

@@ -72,6 +72,11 @@ describe('world-setting tree in Chromium', () => {
       ta.setSelectionRange(at, at + 3);
     });
     await page.click('.vellam-context-menu__item:has-text("新建设定")');
+    // The new draft opens in the entry dialog; Escape leaves it as it is.
+    await page.waitForSelector('#settingModal[style*="flex"]');
+    assert.equal(await page.inputValue('#settingModalTitle'), '青冥剑');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#settingModal', { state: 'hidden' });
     await page.click('.sidebar-item[data-module="setting"]');
     await page.waitForSelector('#settingModule');
     assert.deepEqual(await draftTitles(), ['青冥剑']);

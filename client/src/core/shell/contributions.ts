@@ -210,3 +210,23 @@ export interface NewProjectPanelSession {
 const newProjectPanels = contributionList<NewProjectPanel>();
 export const addNewProjectPanel = newProjectPanels.add;
 export const newProjectPanelList = newProjectPanels.all;
+
+// ---- draft openers ----
+
+/** Opens a draft that another feature just created (the manuscript's 新建设定 / 新建角色) in the
+ * dialog of the module that owns it. */
+export interface DraftOpener {
+  module: string;
+  open(id: string): void;
+}
+
+const draftOpeners = contributionList<DraftOpener>();
+export const addDraftOpener = draftOpeners.add;
+
+/** Opens the draft in its module's dialog; false when no feature opens drafts of that module. */
+export function openDraft(module: string, id: string): boolean {
+  const opener = draftOpeners.all().find((o) => o.module === module);
+  if (!opener) return false;
+  safely('打开草稿', () => opener.open(id));
+  return true;
+}

@@ -7,10 +7,10 @@ export type { ModuleRenderer, ModuleSpec, SidebarPlace } from './modules';
 export {
   activeUndoTarget, addNavigationGuard, addUndoTarget, clearCaches, featureGate, flushEdits, moduleAvailable, moduleVisible, onFlushEdits,
   onLeaveWorkspace, onProjectOpening, registerCache, safely, setFeatureGateSource, setHomeScreen,
-  addNewProjectPanel, addProjectCardAction, homeScreen, newProjectPanelList, projectCardActions,
+  addNewProjectPanel, addProjectCardAction, homeScreen, newProjectPanelList, projectCardActions, addDraftOpener, openDraft,
 } from './contributions';
 export type {
-  FeatureGateResult, HomeScreen, LeaveHandler, LeaveReason, NavigationGuard, NewProjectPanel, NewProjectPanelSession,
+  DraftOpener, FeatureGateResult, HomeScreen, LeaveHandler, LeaveReason, NavigationGuard, NewProjectPanel, NewProjectPanelSession,
   ProjectCardAction, ProjectOpenStep, UndoTarget,
 } from './contributions';
 export { confirmThenRun, DIALOG_BUSY, isDialogOpen, promptThenRun, showAlert, showConfirm, showPrompt } from './dialogs';

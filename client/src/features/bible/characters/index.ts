@@ -5,7 +5,8 @@
  * and relations; each saves and raises `vellam:characters-drafts-changed`.
  */
 import { registerProjectRepair } from '../../../core/model';
-import { registerModule } from '../../../core/shell';
+import { addDraftOpener, registerModule } from '../../../core/shell';
+import { openCharacterDetail } from './detail';
 import { CharactersModule } from './module';
 import { repairCast, repairImportedCast } from './records';
 
@@ -32,6 +33,7 @@ let module: CharactersModule | null = null;
 export function installCharacters(): void {
   module ??= new CharactersModule();
   const m = module;
+  addDraftOpener({ module: 'character', open: openCharacterDetail });
   registerProjectRepair({ name: '角色与关系', onLoad: (project) => repairCast(project), onImport: repairImportedCast });
   registerModule({
     name: 'character', label: '角色卡', icon: 'fa-solid fa-id-card', place: 'list', order: 50, gated: true, popout: true,

@@ -313,3 +313,20 @@ export function labelBox(v: View, extent: Size, loc: Location, textWidth: number
   const left = p.x + LABEL_DX;
   return { left, right: left + textWidth, top: p.y - LABEL_DY - style.fontSize, bottom: p.y - LABEL_DY + 4 * v.scale };
 }
+
+// ---- side lists ----
+
+/** Height of a landmark row in the side lists, its 4 px gap included: rows have one fixed height,
+ * so a list of a thousand landmarks draws only the rows its scroll position shows. */
+export const SIDE_ROW_HEIGHT = 52;
+export const SIDE_OVERSCAN = 6;
+
+/** The rows [start, end) of a list that begins `listTop` pixels into a panel scrolled to
+ * `scrollTop` and showing `height` pixels. */
+export function sideWindow(count: number, listTop: number, scrollTop: number, height: number): { start: number; end: number } {
+  const from = Math.max(0, scrollTop - listTop);
+  const to = Math.max(0, scrollTop + Math.max(0, height) - listTop);
+  const start = Math.max(0, Math.min(count, Math.floor(from / SIDE_ROW_HEIGHT) - SIDE_OVERSCAN));
+  const end = Math.max(start, Math.min(count, Math.ceil(to / SIDE_ROW_HEIGHT) + SIDE_OVERSCAN));
+  return { start, end };
+}

@@ -16,7 +16,7 @@ import { TextSprites, drawScene } from './draw';
 import {
   DEFAULT_UNIT, DEFAULT_WORLD_PER_UNIT, FONTS, SWATCHES, UNIT_CHIPS, ZOOM_MAX, ZOOM_MIN, activeScale, centreOn, clamp, clampPoint,
   fitView, hitLandmark, imageScale, isDraft, labelBox, labelFont, labelStyle, locName, locX, locY, mapExtent, placeBeside,
-  readScaleInput, scaleHint, toMap, wheelFactor, zoomAt, zoomTo, type LabelStyle, type Size, type View,
+  readScaleInput, scaleHint, SIDE_ROW_HEIGHT, sideWindow, toMap, wheelFactor, zoomAt, zoomTo, type LabelStyle, type Size, type View,
 } from './geometry';
 import { UNREADABLE_IMAGE, downscaleNotice, loadImage, readUpload } from './image';
 import {
@@ -33,6 +33,7 @@ const MENU_NAME_MAX = 24;
 
 /** Collapsed sidebar sections: kept while the page lives. */
 const collapsed = { current: false, all: false };
+
 
 type Drag =
   | { kind: 'pan'; id: number; startX: number; startY: number; view: View; moved: boolean }
@@ -58,7 +59,17 @@ export class MapModule {
   /** The canvas's CSS size, kept by the resize observer (reading it here would force a layout of the long lists). */
   private size: Size = { width: 0, height: 0 };
   private measure: CanvasRenderingContext2D | null = null;
+  private sideFrame = 0;
+  /** Where each windowed list began in the side panel when it was last drawn. */
+  private readonly sideTops = new Map<string, number>();
   private readonly onChange = () => this.refresh();
+  private readonly onSideScroll = () => {
+    if (this.sideFrame) return;
+    this.sideFrame = requestAnimationFrame(() => {
+      this.sideFrame = 0;
+      this.renderSide();
+    });
+  };
   private readonly onOutside = (e: PointerEvent) => {
     const t = e.target as Element | null;
     if (this.menuOpen && !t?.closest('.map-menu')) this.setMenu(false);
@@ -101,6 +112,8 @@ export class MapModule {
     this.resize = null;
     cancelAnimationFrame(this.frame);
     this.frame = 0;
+    cancelAnimationFrame(this.sideFrame);
+    this.sideFrame = 0;
     this.drag = null;
     window.removeEventListener(LOCATIONS_EVENT, this.onChange);
     document.removeEventListener('pointerdown', this.onOutside, true);
@@ -365,8 +378,27 @@ export class MapModule {
   private renderMarkup(): void {
     if (!this.host) return;
     render(this.template(), this.host);
+    this.renderSide();
     this.renderZoom();
     this.requestFrame();
+  }
+
+  /** Draws the side lists: the rows the panel's scroll position shows, between two spacers. A list's
+   * place in the panel is known only once drawn, so a draw that moved one draws again. */
+  private renderSide(): void {
+    const aside = this.host?.querySelector<HTMLElement>('#mapSidebar');
+    if (!aside) return;
+    for (let pass = 0; pass < 2; pass += 1) {
+      render(this.sidebarContent(aside.scrollTop, aside.clientHeight || window.innerHeight), aside);
+      let moved = false;
+      for (const list of aside.querySelectorAll<HTMLElement>('[data-window-list]')) {
+        const key = list.dataset.windowList!;
+        const top = list.offsetTop;
+        if (this.sideTops.get(key) !== top) moved = true;
+        this.sideTops.set(key, top);
+      }
+      if (!moved) break;
+    }
   }
 
   private renderZoom(): void {
@@ -482,6 +514,11 @@ export class MapModule {
   }
 
   private sidebar(): TemplateResult {
+    return html`<aside class="map-side" id="mapSidebar" @click=${(e: MouseEvent) => this.sidebarClick(e)}
+      @contextmenu=${(e: MouseEvent) => this.sidebarMenu(e)} @scroll=${this.onSideScroll}></aside>`;
+  }
+
+  private sidebarContent(scrollTop: number, height: number): TemplateResult {
     const project = store.currentProject();
     const all = project?.locations ?? [];
     const map = this.map();
@@ -489,17 +526,21 @@ export class MapModule {
     const current = confirmed.filter((l) => l.mapId === map?.id);
     const drafts = all.filter(isDraft);
     const labels = new Map(mapsOf(project).map((m) => [m.id, mapLabel(m)]));
+    const rows = (key: string, list: Location[], withMap: boolean) => {
+      const { start, end } = sideWindow(list.length, this.sideTops.get(key) ?? 0, scrollTop, height);
+      const style = `padding-top:${start * SIDE_ROW_HEIGHT}px;padding-bottom:${(list.length - end) * SIDE_ROW_HEIGHT}px`;
+      return html`<ul class="map-side__list map-side__list--windowed" data-window-list=${key} style=${style}>${
+        list.slice(start, end).map((l) => this.row(l, withMap ? labels.get(String(l.mapId)) ?? '' : null))}</ul>`;
+    };
     const section = (key: 'current' | 'all', title: string, list: Location[], empty: string, withMap: boolean) => html`
       <section class="map-side__section ${collapsed[key] ? 'is-collapsed' : ''}" data-section=${key}>
         <button type="button" class="map-side__head" aria-expanded=${collapsed[key] ? 'false' : 'true'}
-          @click=${() => { collapsed[key] = !collapsed[key]; this.renderMarkup(); }}>
+          @click=${() => { collapsed[key] = !collapsed[key]; this.renderSide(); }}>
           <i class="fa-solid ${collapsed[key] ? 'fa-caret-right' : 'fa-caret-down'}" aria-hidden="true"></i>
           <span>${title}（${list.length}）</span></button>
-        ${collapsed[key] ? nothing : list.length === 0 ? html`<p class="map-side__empty">${empty}</p>`
-          : html`<ul class="map-side__list">${list.map((l) => this.row(l, withMap ? labels.get(String(l.mapId)) ?? '' : null))}</ul>`}
+        ${collapsed[key] ? nothing : list.length === 0 ? html`<p class="map-side__empty">${empty}</p>` : rows(key, list, withMap)}
       </section>`;
-    return html`<aside class="map-side" id="mapSidebar" @click=${(e: MouseEvent) => this.sidebarClick(e)}
-      @contextmenu=${(e: MouseEvent) => this.sidebarMenu(e)}>
+    return html`
       ${section('current', '当前地图地标', current, '当前地图暂无地标', false)}
       ${section('all', '全部地标', confirmed, '暂无地标', true)}
       <section class="map-side__section" data-section="drafts">
@@ -511,8 +552,7 @@ export class MapModule {
             <button type="button" class="vl-btn vl-btn--ghost map-side__icon" data-act="delete" title="删除" aria-label="删除">
               <i class="fa-solid fa-trash-can" aria-hidden="true"></i></button>
           </li>`)}</ul>`}
-      </section>
-    </aside>`;
+      </section>`;
   }
 
   /** One row of a landmark list; its clicks are handled by the sidebar (a thousand rows need no thousand listeners). */
@@ -521,7 +561,8 @@ export class MapModule {
     const coords = `(${Math.round(locX(l))}, ${Math.round(locY(l))})`;
     return html`<li class="map-side__row" data-location-id=${l.id}>
       <div class="map-side__text">
-        <span class="map-side__name">${locName(l)}</span>${mapName !== null ? html`<span class="map-side__map">${mapName}</span>` : nothing}
+        <span class="map-side__line"><span class="map-side__name">${locName(l)}</span>${
+          mapName !== null ? html`<span class="map-side__map">${mapName}</span>` : nothing}</span>
         <span class="map-side__meta">${description ? `${description} | ` : ''}${coords}</span>
       </div>
       <button type="button" class="vl-btn vl-btn--ghost map-side__icon" data-act="edit" title="编辑" aria-label="编辑">

@@ -3,8 +3,9 @@
  * history of this window. The operations below are the one way other features change setting
  * entries. */
 import { registerProjectRepair } from '../../../core/model';
-import { registerModule } from '../../../core/shell';
+import { addDraftOpener, registerModule } from '../../../core/shell';
 import { bodyModule } from '../../manuscript/body';
+import { openSettingDialog } from './dialog';
 import { SettingModule } from './module';
 import { setSettingHistory } from './operations';
 import { settingsRepair } from './repairs';
@@ -22,6 +23,7 @@ export function installSettings(): void {
   module ??= new SettingModule();
   const m = module;
   registerProjectRepair(settingsRepair);
+  addDraftOpener({ module: 'setting', open: (id) => openSettingDialog({ editId: id }) });
   setSettingHistory((setting) => bodyModule().history.record({ kind: 'settingAdd', setting }));
   registerModule({
     name: 'setting', label: '世界观设定', icon: 'fa-solid fa-earth-asia', place: 'list', order: 30, gated: true, popout: true,

@@ -2,7 +2,9 @@
  * The body text's context menu: highlighter colours and clearing, copy / cut / paste, drafts of
  * a setting, a character or a location named by the selected text, and a new chapter.
  */
-import { getCurrentModule, moduleSpec, openContextMenu, renderModuleView, showAlert, showToast, type MenuItem } from '../../../../core/shell';
+import {
+  getCurrentModule, moduleSpec, openContextMenu, openDraft, renderModuleView, showAlert, showToast, type MenuItem,
+} from '../../../../core/shell';
 import { newEntityId, resolveCurrentMapId } from '../../../../core/model';
 import { openList, store } from '../../../../core/store';
 import {
@@ -109,6 +111,7 @@ function newSettingDraft(body: Body, name: string): void {
   store.touchProject();
   redrawIfShown('setting', 'vellam:settings-drafts-changed');
   showToast(draftNotice('设定', setting.title, 'setting'));
+  openDraft('setting', setting.id);
 }
 
 function newCharacterDraft(body: Body, name: string): void {
@@ -121,6 +124,7 @@ function newCharacterDraft(body: Body, name: string): void {
   store.touchProject();
   redrawIfShown('character', 'vellam:characters-drafts-changed');
   showToast(draftNotice('角色', char.name, 'character'));
+  openDraft('character', char.id);
 }
 
 function newLocationDraft(body: Body, name: string): void {

@@ -3,6 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Location, ProjectMap } from '../../../../../src/core/model';
 import {
+  sideWindow,
   activeScale, clampPoint, fitView, formatUnits, gridLabel, gridLines, hitLandmark, labelPlaces, labelStyle, mapExtent, placeBeside,
   readScaleInput, scaleBar, scaleHint, toMap, toScreen, uploadSize, zoomAt, type View,
 } from '../../../../../src/features/bible/maps/geometry';
@@ -153,5 +154,19 @@ describe('uploads and menus', () => {
     expect(placeBeside(label, 240, 40, 1400, 900, false)).toEqual({ left: 166, top: 236 });
     const atRight = { left: 1300, right: 1360, top: 100, bottom: 130 };
     expect(placeBeside(atRight, 240, 150, 1400, 900, true)).toEqual({ left: 1054, top: 6 });
+  });
+});
+
+describe('side list window', () => {
+  // rows are 52 px and six extra rows are drawn on each side
+  it.each([
+    ['panel at the top, list at the top', 1000, 0, 0, 520, { start: 0, end: 16 }],
+    ['scrolled into the list', 1000, 40, 5240, 520, { start: 94, end: 116 }],
+    ['a list below what shows draws only the rows ahead', 1000, 2000, 0, 520, { start: 0, end: 6 }],
+    ['list scrolled past', 10, 0, 5000, 520, { start: 10, end: 10 }],
+    ['a short list is drawn whole', 3, 0, 0, 800, { start: 0, end: 3 }],
+    ['no height yet', 50, 0, 0, 0, { start: 0, end: 6 }],
+  ])('%s', (_name, count, listTop, scrollTop, height, expected) => {
+    expect(sideWindow(count, listTop, scrollTop, height)).toEqual(expected);
   });
 });
