@@ -20,6 +20,8 @@ PKGS=(
   # import and chapter mirror: font subsetting at build time, and independent readers and
   # writers of Word, RTF and PDF files for the tests
   fonttools pandoc unrtf poppler-utils python3-docx
+  # book export: an independent checker of the EPUB files the tests write
+  epubcheck
   # fonts: Chinese serif and sans (the editor's font choices) and colour emoji
   fonts-noto-cjk fonts-noto-color-emoji
 )

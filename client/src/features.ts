@@ -17,6 +17,7 @@ import { installLegal } from './features/account/legal';
 import { installSignIn } from './features/account/sign-in';
 import { installSmartImport } from './features/tools/import';
 import { installChapterMirror } from './features/tools/mirror';
+import { installBookExport } from './features/tools/book-export';
 
 export function installFeatures(): void {
   installComingModules();
@@ -33,4 +34,5 @@ export function installFeatures(): void {
   installCharacters();
   installSmartImport();
   installChapterMirror();
+  installBookExport();
 }

@@ -58,6 +58,8 @@ export const HOST_COMMANDS = {
   exportSaveVellamToFolder: command<{ fileName: string; dataBase64: string }, string | null>('export_save_vellam_to_folder'),
   /** Writes an exported chapter file (".txt" or ".zip") into a folder the writer picks; answers the written path. */
   exportSaveChaptersToFolder: command<{ fileName: string; dataBase64: string }, string | null>('export_save_chapters_to_folder'),
+  /** Writes an exported book (".docx", ".epub", ".pdf" or ".txt") into a folder the writer picks; answers the written path. */
+  exportSaveBookToFolder: command<{ fileName: string; dataBase64: string }, string | null>('export_save_book_to_folder'),
   /** Reads the text files of a folder the writer picks. */
   importPickFolderFiles: command<Record<string, never>, HostFolderFile[] | null>('import_pick_folder_files'),
 

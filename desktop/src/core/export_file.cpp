@@ -62,6 +62,11 @@ const ExportKind& chapterTextKind() {
   return kind;
 }
 
+const ExportKind& bookKind() {
+  static const ExportKind kind{{}, {".docx", ".epub", ".pdf", ".txt"}, "保存整书失败："};
+  return kind;
+}
+
 std::string safeFileName(std::string_view requested) {
   std::string name = cleanName(requested);
   return name.empty() ? std::string(kDefaultFileName) : name;
@@ -77,7 +82,15 @@ NameResult exportFileName(std::string_view requested, const ExportKind& kind) {
       // the ending alone ("  .txt") is no name
       accepted = accepted || (name.size() > ending.size() && endsWithIgnoringCase(name, ending));
     }
-    if (!accepted) return {{}, "导出文件名无效：只能保存 .txt 或 .zip 文件"};
+    if (!accepted) {
+      // ".txt 或 .zip", ".docx、.epub、.pdf 或 .txt"
+      std::string endings;
+      for (std::size_t i = 0; i < kind.extensions.size(); ++i) {
+        if (i > 0) endings += i + 1 == kind.extensions.size() ? " 或 " : "、";
+        endings += kind.extensions[i];
+      }
+      return {{}, "导出文件名无效：只能保存 " + endings + " 文件"};
+    }
   }
   return {std::move(name), {}};
 }

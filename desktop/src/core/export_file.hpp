@@ -24,6 +24,8 @@ struct ExportKind {
 const ExportKind& projectFileKind();
 // Chapter text exports: a ".txt" or ".zip" name is required.
 const ExportKind& chapterTextKind();
+// The whole book: a ".docx", ".epub", ".pdf" or ".txt" name is required.
+const ExportKind& bookKind();
 
 // `"*/:<>?\|` and control characters (U+0000..U+001F, U+007F..U+009F) become '_', white space is
 // trimmed at both ends; an empty result, "." or ".." gives the default name.

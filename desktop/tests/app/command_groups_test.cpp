@@ -19,6 +19,7 @@ TEST(CommandGroups, RegisterEveryCommandOnceAndOnlySecretGetIsSecret) {
   app::registerCommandGroups(registry, host.services);
 
   const std::vector<std::string> expected{
+      "export_save_book_to_folder",
       "export_save_chapters_to_folder",
       "export_save_vellam_to_folder",
       "host_boot_ready",

@@ -54,5 +54,19 @@ TEST_F(ExportCommandsTest, SavesChapterTextIntoThePickedFolderAndRefusesOtherNam
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"长夜_续__正文.zip"});
 }
 
+TEST_F(ExportCommandsTest, SavesABookAsDocxEpubPdfOrTextOnly) {
+  host_.dialogs.folders.push_back(dir_);
+  const CommandResult saved = call("export_save_book_to_folder", {{"fileName", "长夜.epub"}, {"dataBase64", base64Encode("book")}});
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(saved.value, (dir_ / "长夜.epub").string());
+  EXPECT_EQ(readText(dir_ / "长夜.epub"), "book");
+  EXPECT_EQ(host_.dialogs.titles, std::vector<std::string>{"选择整书导出文件夹"});
+
+  const CommandResult refused = call("export_save_book_to_folder", {{"fileName", "长夜.zip"}, {"dataBase64", base64Encode("x")}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "导出文件名无效：只能保存 .docx、.epub、.pdf 或 .txt 文件");
+  EXPECT_EQ(host_.dialogs.titles.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vellam

@@ -149,6 +149,8 @@ export interface ExportSaveEnv {
   hostSave(fileName: string, dataBase64: string): Promise<HostResult<unknown>>;
   download(file: Extract<ExportFile, { ok: true }>): void;
   toast(text: string, kind: 'info' | 'error'): void;
+  /** What the toast says after a save in the host (default: 正文已导出：{path}). */
+  savedMessage?(location: string): string;
 }
 
 /**
@@ -164,7 +166,7 @@ export async function saveExportFile(file: Extract<ExportFile, { ok: true }>, en
   const r = await env.hostSave(file.fileName, bytesToBase64(file.bytes));
   if (r.ok) {
     if (typeof r.value !== 'string' || !r.value) return null;
-    env.toast(savedMessage(r.value), 'info');
+    env.toast((env.savedMessage ?? savedMessage)(r.value), 'info');
     return r.value;
   }
   if (/not allowed|not found/i.test(r.error)) env.toast(MSG_HOST_NOT_READY, 'info');

@@ -19,7 +19,10 @@ export { registerBodyTool, unregisterBodyTool, onBodyInput } from './ui/extensio
 export type { BodyTool, BodySlot, BodyContext, BodyInput } from './ui/extensions';
 export { parseChapterNumber, parseChineseNumeral } from './chapter-number';
 export { formatManuscript } from './editor-text';
-export { reconcileImportOverlays, sortedChapters } from './book';
+export { reconcileImportOverlays, sortedChapters, sortedVolumes } from './book';
+export { saveExportFile } from './chapter-export';
+export type { ExportSaveEnv } from './chapter-export';
+export { downloadFile } from './ui/export-dialog';
 
 let body: BodyModule | null = null;
 

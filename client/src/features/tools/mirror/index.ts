@@ -16,6 +16,8 @@ import { createMirrorService, type MirrorService } from './service';
 import { lapsedBanner, renderStorageSection } from './view';
 import './mirror.css';
 
+export { cjkPdf, wrapLine } from './pdf';
+
 let service: MirrorService | null = null;
 
 /** The mirror of this window (created on first use). */

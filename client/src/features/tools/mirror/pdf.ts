@@ -6,7 +6,7 @@
  * pages show the text; any other PDF (or one whose pages no longer match the attachment) is
  * read page by page with pdf.js.
  */
-import type { PDFFont } from 'pdf-lib';
+import type { PDFDocument, PDFFont } from 'pdf-lib';
 import { TrueTypeFont } from './ttf-subset';
 
 export const PAGE_WIDTH = 595.28;
@@ -85,30 +85,39 @@ export function wrapLine(line: string, width: number, measure: (ch: string) => n
   return out;
 }
 
-function widthMeasure(font: PDFFont): (ch: string) => number {
+function widthMeasure(font: PDFFont, size: number): (ch: string) => number {
   const cache = new Map<string, number>();
   return (ch) => {
     let w = cache.get(ch);
     if (w === undefined) {
-      try { w = font.widthOfTextAtSize(ch, FONT_SIZE); } catch { w = FONT_SIZE; }
+      try { w = font.widthOfTextAtSize(ch, size); } catch { w = size; }
       cache.set(ch, w);
     }
     return w;
   };
 }
 
-export async function textToPdf(text: string): Promise<Uint8Array> {
-  const [{ PDFDocument, rgb }, fontkit, fullFont] = await Promise.all([
+/** A new PDF document with a subset of the CJK font holding every character of `text` embedded,
+ * and a measure of one character's width at `size`. */
+export async function cjkPdf(text: string, title: string): Promise<{
+  lib: typeof import('pdf-lib'); doc: PDFDocument; font: PDFFont; measureAt(size: number): (ch: string) => number;
+}> {
+  const [lib, fontkit, fullFont] = await Promise.all([
     import('pdf-lib'), import('@pdf-lib/fontkit').then((m) => m.default), loadFont(),
   ]);
-  const normal = text.replace(/\r\n?/g, '\n');
-  const doc = await PDFDocument.create();
+  const doc = await lib.PDFDocument.create();
   doc.registerFontkit(fontkit);
-  doc.setTitle('栖文正文');
+  doc.setTitle(title);
   doc.setCreator('栖文');
   doc.setProducer('栖文');
-  const font = await doc.embedFont(fullFont.subset(normal), { subset: false });
-  const measure = widthMeasure(font);
+  const font = await doc.embedFont(fullFont.subset(text), { subset: false });
+  return { lib, doc, font, measureAt: (size) => widthMeasure(font, size) };
+}
+
+export async function textToPdf(text: string): Promise<Uint8Array> {
+  const normal = text.replace(/\r\n?/g, '\n');
+  const { lib: { rgb }, doc, font } = await cjkPdf(normal, '栖文正文');
+  const measure = widthMeasure(font, FONT_SIZE);
   let page = doc.addPage([PAGE_WIDTH, PAGE_HEIGHT]);
   let y = PAGE_HEIGHT - MARGIN;
   for (const source of normal.split('\n')) {
