@@ -41,7 +41,7 @@ function fitLines(text: string, measure: (ch: string) => number, width = TEXT_WI
 }
 
 export async function bookToPdf(plan: BookPlan, progress?: Progress): Promise<Uint8Array> {
-  const { lib, doc, font, measureAt } = await cjkPdf(allText(plan), plan.title);
+  const { lib, doc, font, measureAt, glyphs } = await cjkPdf(allText(plan), plan.title);
   doc.setLanguage('zh-CN');
   const ink = lib.rgb(0.1, 0.1, 0.1);
   const grey = lib.rgb(0.4, 0.4, 0.4);
@@ -65,14 +65,20 @@ export async function bookToPdf(plan: BookPlan, progress?: Progress): Promise<Ui
 
   const toc: TocEntry[] = [];
   let page: PDFPage = tocPages[0];
+  let fontKey = page.node.newFontDictionary(font.name, font.ref);
   y = 0;
   const newPage = () => {
     page = doc.addPage(PAGE);
+    fontKey = page.node.newFontDictionary(font.name, font.ref);
     y = PAGE[1] - MARGIN;
   };
-  const line = (text: string, size: number, advanceBy: number, x = MARGIN, color = ink) => {
+  // body lines go straight into the page's content stream (a book has tens of thousands of them)
+  const line = (text: string, size: number, advanceBy: number, x = MARGIN) => {
     if (y - advanceBy < MARGIN) newPage();
-    if (text) page.drawText(text, { x, y: y - size, size, font, color });
+    if (text) {
+      page.pushOperators(lib.beginText(), lib.setFillingColor(ink), lib.setFontAndSize(fontKey, size),
+        lib.moveText(x, y - size), lib.showText(glyphs(text)), lib.endText());
+    }
     y -= advanceBy;
   };
 

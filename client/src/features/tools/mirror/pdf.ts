@@ -6,7 +6,7 @@
  * pages show the text; any other PDF (or one whose pages no longer match the attachment) is
  * read page by page with pdf.js.
  */
-import type { PDFDocument, PDFFont } from 'pdf-lib';
+import type { PDFDocument, PDFFont, PDFHexString } from 'pdf-lib';
 import { TrueTypeFont } from './ttf-subset';
 
 export const PAGE_WIDTH = 595.28;
@@ -101,6 +101,9 @@ function widthMeasure(font: PDFFont, size: number): (ch: string) => number {
  * and a measure of one character's width at `size`. */
 export async function cjkPdf(text: string, title: string): Promise<{
   lib: typeof import('pdf-lib'); doc: PDFDocument; font: PDFFont; measureAt(size: number): (ch: string) => number;
+  /** The glyphs of `text` as the font's show-text operand: a shortcut past the font's own text
+   * layout (the subset keeps the full font's glyph numbers, and no shaping is needed for CJK text). */
+  glyphs(text: string): PDFHexString;
 }> {
   const [lib, fontkit, fullFont] = await Promise.all([
     import('pdf-lib'), import('@pdf-lib/fontkit').then((m) => m.default), loadFont(),
@@ -111,7 +114,20 @@ export async function cjkPdf(text: string, title: string): Promise<{
   doc.setCreator('栖文');
   doc.setProducer('栖文');
   const font = await doc.embedFont(fullFont.subset(text), { subset: false });
-  return { lib, doc, font, measureAt: (size) => widthMeasure(font, size) };
+  const hex = new Map<string, string>();
+  const glyphs = (line: string) => {
+    let out = '';
+    for (const ch of line) {
+      let h = hex.get(ch);
+      if (h === undefined) {
+        h = fullFont.glyphOf(ch.codePointAt(0)!).toString(16).padStart(4, '0');
+        hex.set(ch, h);
+      }
+      out += h;
+    }
+    return lib.PDFHexString.of(out);
+  };
+  return { lib, doc, font, measureAt: (size) => widthMeasure(font, size), glyphs };
 }
 
 export async function textToPdf(text: string): Promise<Uint8Array> {
