@@ -18,6 +18,7 @@ import { installSignIn } from './features/account/sign-in';
 import { installSmartImport } from './features/tools/import';
 import { installChapterMirror } from './features/tools/mirror';
 import { installBookExport } from './features/tools/book-export';
+import { installAssistantWorkbench } from './features/assistant/workbench';
 
 export function installFeatures(): void {
   installComingModules();
@@ -35,4 +36,5 @@ export function installFeatures(): void {
   installSmartImport();
   installChapterMirror();
   installBookExport();
+  installAssistantWorkbench();
 }

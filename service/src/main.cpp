@@ -43,6 +43,8 @@ constexpr const char* kUsage = R"(用法：vellam-service [设置参数]        
   --max-body-bytes N  --threads N  --trust-forwarded-for
   --idle-timeout-seconds N  --head-timeout-seconds N  --body-timeout-seconds N
   --sync-enabled true|false  --sync-max-projects N  --sync-max-user-bytes N（云同步开关与每个账号的配额）
+  --rate-ai-user N/SEC      每个账号调用 AI 的频率上限，默认 30/60
+  --ai-upstream-idle-seconds N  --ai-upstream-max-seconds N（AI 上游无数据多久、最长多久即放弃）
 )";
 
 void prepareStorage(const Settings& s) {

@@ -10,7 +10,6 @@ const COMING: ModuleSpec[] = [
     name: 'sandbox', label: '沙盒', icon: 'fa-solid fa-flask', place: 'list', order: 90, gated: true, gateDefault: false,
     offlineMessage: '沙盒工作台需联网后使用，请检查网络连接。',
   },
-  { name: 'aiAssistant', label: '小栖', icon: 'fa-solid fa-feather-pointed', place: 'apart', order: 10 },
 ];
 
 export function installComingModules(): void {

@@ -34,7 +34,7 @@ AdminWords AdminWords::split(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i].rfind("--", 0) == 0) {
       const std::string name = args[i].substr(2);
-      if (name == "scheduled") w.opts[name] = "1";
+      if (name == "scheduled" || name == "no-key") w.opts[name] = "1";  // bare flags
       else if (i + 1 < args.size()) w.opts[name] = args[++i];
       else w.opts[name] = "";
     } else {

@@ -20,7 +20,7 @@ inline constexpr int kAdminRefused = 1;
 inline constexpr int kAdminUsage = 2;
 
 // The words of one command: positional ones (the group first) and --name
-// value options (--scheduled is a bare flag).
+// value options (--scheduled and --no-key are bare flags).
 struct AdminWords {
   std::vector<std::string> pos;
   std::map<std::string, std::string> opts;

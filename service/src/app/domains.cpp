@@ -1,5 +1,7 @@
 #include "app/domains.hpp"
 
+#include "ai/ai_admin.hpp"
+#include "ai/ai_routes.hpp"
 #include "auth/auth_admin.hpp"
 #include "auth/auth_routes.hpp"
 #include "auth/crypto.hpp"
@@ -36,6 +38,7 @@ void registerAdminGroups(AdminCommands& admin, Repositories& repos) {
   registerQuoteAdmin(admin, repos.quotes);
   registerAuthAdmin(admin, repos.auth);
   registerSyncAdmin(admin, repos.sync, repos.user, repos.auth);
+  registerAiAdmin(admin, repos.ai, repos.auth);
   admin.add("housekeeping", "  housekeeping run        （立即清理过期数据并删除缓冲期已满的注销账号）\n",
             [&repos](const AdminWords& w, AdminIo& io) {
               if (w.pos.size() != 2 || w.sub() != "run") return kAdminUsage;
@@ -60,7 +63,8 @@ Services::Services(Repositories& repos, const Settings& settings)
       quotes_(repos.quotes),
       sync_(repos.sync, accounts_, settings),
       stats_(repos.stats, accounts_),
-      users_(repos.user, repos.auth, accounts_, codes_, settings) {}
+      users_(repos.user, repos.auth, accounts_, codes_, settings),
+      ai_(repos.ai, repos.auth, accounts_, config_, settings) {}
 
 void Services::registerRoutes(Router& router) {
   registerConfigRoutes(router, config_);
@@ -69,6 +73,7 @@ void Services::registerRoutes(Router& router) {
   registerSyncRoutes(router, sync_);
   registerStatsRoutes(router, stats_);
   registerUserRoutes(router, users_);
+  registerAiRoutes(router, ai_);
 }
 
 }  // namespace vellam

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "admin/admin_commands.hpp"
+#include "ai/ai_repository.hpp"
+#include "ai/ai_service.hpp"
 #include "auth/account_service.hpp"
 #include "auth/auth_repository.hpp"
 #include "auth/code_service.hpp"
@@ -28,7 +30,7 @@ namespace vellam {
 // What every domain stores, over one connection pool. Enough for the admin command.
 struct Repositories {
   explicit Repositories(db::Pool& pool)
-      : auth(pool), config(pool), quotes(pool), sync(pool), stats(pool), user(pool) {}
+      : auth(pool), config(pool), quotes(pool), sync(pool), stats(pool), user(pool), ai(pool) {}
 
   AuthRepository auth;
   ConfigRepository config;
@@ -36,6 +38,7 @@ struct Repositories {
   SyncRepository sync;
   StatsRepository stats;
   UserRepository user;
+  AiRepository ai;
 };
 
 // The admin groups of every domain, in the order the help text lists them.
@@ -61,6 +64,7 @@ class Services {
   SyncService sync_;
   StatsService stats_;
   UserService users_;
+  AiService ai_;  // last: its upstream calls end before the rest goes
 };
 
 }  // namespace vellam

@@ -18,7 +18,7 @@ constexpr std::array kKeys = {
     "code_secret",     "rate.send_target",   "rate.send_address",  "rate.login_account",
     "rate.login_address", "rate.reset_account", "rate.reset_address", "idle_timeout_seconds",
     "head_timeout_seconds", "body_timeout_seconds", "sync.enabled", "sync.max_projects",
-    "sync.max_user_bytes",
+    "sync.max_user_bytes", "rate.ai_user",     "ai.upstream_idle_seconds", "ai.upstream_max_seconds",
 };
 
 bool knownKey(const std::string& key) {
@@ -48,8 +48,8 @@ std::string keyFromFlag(std::string name) {
   std::replace(name.begin(), name.end(), '-', '_');
   if (name == "database") name = "database_url";
   if (name == "cors_origin") name = "cors_origins";
-  for (const char* group : {"smtp_", "rate_", "sync_"})
-    if (name.rfind(group, 0) == 0) name[4] = '.';
+  for (const std::string group : {"smtp_", "rate_", "sync_", "ai_"})
+    if (name.rfind(group, 0) == 0) name[group.size() - 1] = '.';
   return name;
 }
 
@@ -195,6 +195,9 @@ Result<Settings> resolveSettings(const std::vector<SettingLayer>& layers, const 
     else if (key == "sync.enabled") ok = parseBool(value, s.syncEnabled);
     else if (key == "sync.max_projects") ok = parseNumber(value, s.syncMaxProjects) && s.syncMaxProjects >= 1;
     else if (key == "sync.max_user_bytes") ok = parseNumber(value, s.syncMaxUserBytes) && s.syncMaxUserBytes >= 1024;
+    else if (key == "rate.ai_user") ok = parseRule(value, s.aiPerUser);
+    else if (key == "ai.upstream_idle_seconds") ok = parseNumber(value, s.aiUpstreamIdleSeconds) && s.aiUpstreamIdleSeconds >= 1;
+    else if (key == "ai.upstream_max_seconds") ok = parseNumber(value, s.aiUpstreamMaxSeconds) && s.aiUpstreamMaxSeconds >= 1;
     if (!ok) return settingError("配置项 " + key + " 的值不正确：" + value);
   }
 

@@ -55,6 +55,9 @@ struct Settings {
   bool syncEnabled = true;
   int64_t syncMaxProjects = 500;  // live cloud projects per user
   int64_t syncMaxUserBytes = int64_t{2} << 30;  // their stored size together
+  RateRule aiPerUser{30, 60};  // AI relay calls per signed-in user
+  int aiUpstreamIdleSeconds = 120;  // an upstream silent this long is given up
+  int aiUpstreamMaxSeconds = 900;  // the longest one upstream call may take
 
   bool usesPostgres() const;
 };

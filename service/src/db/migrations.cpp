@@ -205,6 +205,21 @@ CREATE TABLE moderation_notices (
 CREATE INDEX moderation_notices_user ON moderation_notices (user_id, created_at);
 )SQL";
 
+constexpr const char* kAiRelay = R"SQL(
+ALTER TABLE users ADD COLUMN disabled_at BIGINT;
+CREATE TABLE ai_upstreams (
+  feature TEXT NOT NULL,
+  role TEXT NOT NULL,
+  base_url TEXT NOT NULL,
+  model TEXT NOT NULL,
+  key_source TEXT NOT NULL,
+  key_ref TEXT NOT NULL,
+  max_tokens BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  PRIMARY KEY (feature, role)
+);
+)SQL";
+
 std::string forDialect(std::string sql, Dialect d) {
   const std::string id = d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
   for (size_t pos; (pos = sql.find("{{ID}}")) != std::string::npos;) sql.replace(pos, 6, id);
@@ -223,6 +238,8 @@ const std::vector<Migration>& migrations() {
       {6, "writing statistics: typed characters per user, device and writing day", kWritingStats},
       {7, "user center: user name changes, account deletion, avatars, verification grants, review notices",
        kUserCenter},
+      {8, "AI relay: upstreams per feature and model role (where the key is read, never the key), disabled accounts",
+       kAiRelay},
   };
   return list;
 }

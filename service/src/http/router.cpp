@@ -45,11 +45,15 @@ std::string_view methodName(Method method) {
 }
 
 void Router::add(Method method, std::string pattern, Handler handler, RouteOptions options) {
-  routes_.push_back(Route{method, std::move(pattern), std::move(handler), {}, options});
+  routes_.push_back(Route{method, std::move(pattern), std::move(handler), {}, {}, options});
 }
 
 void Router::addStream(Method method, std::string pattern, StreamHandler handler, RouteOptions options) {
-  routes_.push_back(Route{method, std::move(pattern), {}, std::move(handler), options});
+  routes_.push_back(Route{method, std::move(pattern), {}, std::move(handler), {}, options});
+}
+
+void Router::addDeferred(Method method, std::string pattern, DeferredHandler handler, RouteOptions options) {
+  routes_.push_back(Route{method, std::move(pattern), {}, {}, std::move(handler), options});
 }
 
 RouteMatch Router::match(std::string_view method, std::string_view path) const {
@@ -84,6 +88,11 @@ Outcome Router::run(RouteMatch match, std::string_view body, RequestContext ctx)
   }
   ctx.pathParams = std::move(match.params);
   if (route.handler) return route.handler(ctx);
+  if (route.deferred) {
+    auto later = route.deferred(ctx);
+    if (!later) return Reply::fail(later.error());
+    return std::move(*later);
+  }
   auto stream = route.stream(ctx);
   if (!stream) return Reply::fail(stream.error());
   return std::move(*stream);

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "http/deferred_reply.hpp"
 #include "http/reply.hpp"
 #include "http/reply_stream.hpp"
 #include "http/request_context.hpp"
@@ -26,6 +27,8 @@ std::string_view methodName(Method method);
 using Handler = std::function<Reply(const RequestContext&)>;
 // A streaming route checks the request, then answers with an error or a stream.
 using StreamHandler = std::function<Result<StreamReply>(const RequestContext&)>;
+// A deferred route checks the request, then answers with an error or a reply given later.
+using DeferredHandler = std::function<Result<DeferredReply>(const RequestContext&)>;
 
 // Answers without blocking when it can (a document held in memory), or gives nothing.
 using MemoryHandler = std::function<std::optional<Reply>(const RequestContext&)>;
@@ -41,6 +44,7 @@ struct Route {
   std::string pattern;
   Handler handler;       // set for plain routes
   StreamHandler stream;  // set for streaming routes
+  DeferredHandler deferred;  // set for routes that answer later
   RouteOptions options;
 };
 
@@ -51,12 +55,13 @@ struct RouteMatch {
   Reply miss;
 };
 
-using Outcome = std::variant<Reply, StreamReply>;
+using Outcome = std::variant<Reply, StreamReply, DeferredReply>;
 
 class Router {
  public:
   void add(Method method, std::string pattern, Handler handler, RouteOptions options = {});
   void addStream(Method method, std::string pattern, StreamHandler handler, RouteOptions options = {});
+  void addDeferred(Method method, std::string pattern, DeferredHandler handler, RouteOptions options = {});
 
   // The route for `method` and `path` (HEAD counts as GET). No route gives 404,
   // or 405 with an Allow header when the path has other methods.
@@ -66,7 +71,7 @@ class Router {
   // The route's answer from memory, when it has one (see RouteOptions::fromMemory).
   std::optional<Reply> answerFromMemory(const RouteMatch& match, const RequestContext& ctx) const;
 
-  // match and run for plain routes; a streaming route needs an engine and answers 500 here.
+  // match and run for plain routes; streaming and deferred routes need an engine and answer 500 here.
   Reply dispatch(std::string_view method, std::string_view path, std::string_view body,
                  RequestContext ctx) const;
 

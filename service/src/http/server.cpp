@@ -148,6 +148,42 @@ class StreamChannel final : public ReplyStream {
   std::function<void(StreamStop)> onStop_;
 };
 
+// The reply of a deferred route, given later from any thread.
+class PendingChannel final : public PendingReply {
+ public:
+  PendingChannel(std::weak_ptr<Connection> conn, net::io_context& loop) : conn_(std::move(conn)), loop_(loop) {}
+
+  void complete(Reply reply) override;
+  void onGone(std::function<void()> callback) override {
+    std::unique_lock lock(mu_);
+    if (!gone_) {
+      onGone_ = std::move(callback);
+      return;
+    }
+    lock.unlock();
+    callback();
+  }
+  // Loop side: the client left, or the connection was closed, before the reply.
+  void gone() {
+    std::function<void()> callback;
+    {
+      std::lock_guard lock(mu_);
+      if (gone_ || completed_) return;
+      gone_ = true;
+      callback = std::move(onGone_);
+    }
+    if (callback) callback();
+  }
+
+ private:
+  std::weak_ptr<Connection> conn_;
+  net::io_context& loop_;
+  std::mutex mu_;
+  bool completed_ = false;
+  bool gone_ = false;
+  std::function<void()> onGone_;
+};
+
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Engine& server, net::io_context& loop, tcp::socket socket)
@@ -159,6 +195,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   ~Connection() {
     if (stream_) stream_->stop(StreamStop::ClientGone);  // its producer may outlive us
+    if (pending_) pending_->gone();
     std::lock_guard lock(server_.registryMu);
     server_.registry.erase(this);
   }
@@ -182,11 +219,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void flushStream();
+  void finishDeferred(Reply reply);
   void forceClose() { close(); }
   net::io_context& loopOf() { return loop_; }
 
  private:
-  enum class State { Idle, Head, Body, Handling, Writing, Streaming, Closing, Closed };
+  enum class State { Idle, Head, Body, Handling, Waiting, Writing, Streaming, Closing, Closed };
 
   std::chrono::seconds seconds(int n) const { return std::chrono::seconds(n); }
 
@@ -208,7 +246,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         socket_.cancel();  // the read completes with an error and answers 408
         break;
       case State::Streaming: stopStream(StreamStop::ClientGone); break;
-      case State::Handling: break;
+      case State::Handling:
+      case State::Waiting: break;
       default: close(); break;
     }
   }
@@ -324,6 +363,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       Outcome outcome = decoded ? self->runHandler(std::move(match), *decoded, std::move(ctx))
                                 : Outcome(Reply::fail(decoded.error()));
       if (auto* stream = std::get_if<StreamReply>(&outcome)) return self->openStream(std::move(*stream));
+      if (auto* later = std::get_if<DeferredReply>(&outcome)) return self->openDeferred(std::move(*later));
       net::post(self->loop_, [self, reply = std::move(std::get<Reply>(outcome)), head]() mutable {
         self->writeReply(std::move(reply), head);
       });
@@ -413,6 +453,31 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
+  // Deferred replies: no worker waits; a read stays pending meanwhile, so a
+  // client that leaves is noticed at once. Bytes it sends (a pipelined next
+  // request) are kept for after the reply. On a worker.
+  void openDeferred(DeferredReply later) {
+    auto pending = std::make_shared<PendingChannel>(weak_from_this(), loop_);
+    net::post(loop_, [self = shared_from_this(), pending] {
+      if (self->state_ == State::Closed) return pending->gone();
+      self->pending_ = pending;
+      self->state_ = State::Waiting;
+      self->watchWhileWaiting(self->watchGeneration_);
+    });
+    if (later.start) later.start(pending);
+  }
+
+  void watchWhileWaiting(uint64_t generation) {
+    if (buffer_.size() > kHeaderLimit) return;  // enough read ahead; the rest waits in the socket
+    socket_.async_read_some(buffer_.prepare(1024), [self = shared_from_this(), generation](error_code ec, size_t n) {
+      // Bytes read as the reply was given belong to the next request: kept whatever happened since.
+      if (!ec && self->state_ != State::Closed) self->buffer_.commit(n);
+      if (self->state_ != State::Waiting || self->watchGeneration_ != generation) return;
+      if (ec) return self->close();
+      self->watchWhileWaiting(generation);
+    });
+  }
+
   // Streams: the head goes out first, then chunks as the producer writes them.
   // A read stays pending meanwhile, so a client that leaves is noticed at once.
   // On a worker.
@@ -480,6 +545,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void close() {
     if (state_ == State::Closed) return;
+    if (pending_) {
+      pending_->gone();
+      pending_.reset();
+      logRequest(info_, ip_, 499, nullptr);  // the client left before its reply
+    }
     if (stream_ && !stopped_) {
       stopped_ = true;
       stream_->stop(StreamStop::ClientGone);
@@ -511,6 +581,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool timedOut_ = false;
   bool unreadInput_ = false;  // a refused request may still be arriving
 
+  std::shared_ptr<PendingChannel> pending_;
+  uint64_t watchGeneration_ = 0;
+
   std::shared_ptr<StreamChannel> stream_;
   bool streamWriting_ = false;
   bool stopped_ = false;
@@ -534,6 +607,27 @@ void Connection::flushStream() {
     self->stream_->sent(payload);
     if (ec) return self->stopStream(StreamStop::ClientGone);
     self->flushStream();
+  });
+}
+
+void Connection::finishDeferred(Reply reply) {
+  if (state_ != State::Waiting) return;  // closed meanwhile
+  pending_.reset();
+  ++watchGeneration_;
+  error_code ec;
+  socket_.cancel(ec);  // the watching read ends; what it took stays in buffer_
+  state_ = State::Handling;
+  writeReply(std::move(reply), false);
+}
+
+void PendingChannel::complete(Reply reply) {
+  {
+    std::lock_guard lock(mu_);
+    if (completed_ || gone_) return;
+    completed_ = true;
+  }
+  net::post(loop_, [conn = conn_, reply = std::move(reply)]() mutable {
+    if (auto c = conn.lock()) c->finishDeferred(std::move(reply));
   });
 }
 

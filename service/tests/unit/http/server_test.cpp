@@ -1,6 +1,6 @@
 // The HTTP engine on a loopback port, driven by a plain socket client: streamed
-// replies (arrival as written, the client leaving, shutdown mid-stream) and
-// per-route body limits.
+// replies (arrival as written, the client leaving, shutdown mid-stream),
+// deferred replies and per-route body limits.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -294,6 +295,70 @@ TEST_F(LoopbackServer, BodyLimitsAreTheRoutesAndRefusedAsSoonAsPassed) {
       EXPECT_TRUE(client.closedByPeer());
     }
   }
+}
+
+TEST_F(LoopbackServer, DeferredRepliesHoldNoWorkerAndNoticeTheClientLeaving) {
+  // Replies given later by hand; two workers only, so a waiting reply that held one would starve the rest.
+  std::mutex mu;
+  std::map<int, std::shared_ptr<PendingReply>> waiting;  // by the client's number
+  std::atomic<int> gone{0};
+  router_.addDeferred(Method::Post, "/api/v1/test/later", [&](const RequestContext& ctx) -> Result<DeferredReply> {
+    if (ctx.body.value("deny", false)) return apiError(403, "denied", "不允许");
+    return DeferredReply{[&, i = ctx.body.value("i", -1)](std::shared_ptr<PendingReply> pending) {
+      pending->onGone([&] { ++gone; });
+      std::lock_guard lock(mu);
+      waiting[i] = std::move(pending);
+    }};
+  });
+  router_.add(Method::Get, "/api/v1/test/now", [](const RequestContext&) { return Reply::ok({{"now", true}}); });
+  start();
+
+  auto post = [](std::string_view body) {
+    return "POST /api/v1/test/later HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+  };
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < 6; ++i) {
+    clients.push_back(std::make_unique<RawClient>(port_));
+    clients.back()->send(post("{\"i\":" + std::to_string(i) + "}"));
+  }
+  auto waitingCount = [&] {
+    std::lock_guard lock(mu);
+    return waiting.size();
+  };
+  for (int i = 0; i < 500 && waitingCount() < 6; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(waitingCount(), 6u);
+
+  // Ordinary requests go on while six replies wait.
+  RawClient now(port_);
+  now.send("GET /api/v1/test/now HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(contains(now.readToEnd(), "{\"now\":true}"));
+
+  // The first client pipelines its next request while it waits; both are answered, in order.
+  clients[0]->send("GET /api/v1/test/now HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::this_thread::sleep_for(50ms);
+  waiting[0]->complete(Reply::ok({{"answer", "晚到的回答"}}));
+  waiting[0]->complete(Reply::ok({{"answer", "second call ignored"}}));
+  const std::string& both = clients[0]->readUntil([](const std::string& r) { return contains(r, "\"now\""); });
+  EXPECT_EQ(both.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << both;
+  EXPECT_LT(both.find("晚到的回答"), both.find("{\"now\":true}"));
+  EXPECT_FALSE(contains(both, "second call ignored"));
+
+  // A client that leaves is noticed without any write: the producer hears it at once.
+  clients[1]->close();
+  for (int i = 0; i < 500 && gone.load() < 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(gone.load(), 1);
+  waiting[1]->complete(Reply::ok({{"late", true}}));  // harmless
+
+  // A deferred route that refuses answers with the envelope at once.
+  RawClient denied(port_);
+  denied.send(post("{\"deny\":true}"));
+  EXPECT_TRUE(contains(denied.readUntil([](const std::string& r) { return contains(r, "}"); }), "\"code\":\"denied\""));
+
+  for (size_t i = 2; i < 6; ++i) waiting[i]->complete(Reply::fail(apiError(502, "UPSTREAM_ERROR", "上游出错")));
+  for (size_t i = 2; i < 6; ++i)
+    EXPECT_EQ(clients[i]->readUntil([](const std::string& r) { return contains(r, "}"); }).rfind("HTTP/1.1 502", 0), 0u);
+  EXPECT_EQ(gone.load(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "knowledge/index.hpp"
+
+using vellam::knowledge::bigrams;
+using vellam::knowledge::KnowledgeIndex;
+using vellam::knowledge::splitTokens;
+
+namespace {
+
+double scoreOf(const KnowledgeIndex& index, std::u16string_view q, std::vector<std::u16string> tokens, int slot) {
+  return index.score(q, tokens, {slot})[0];
+}
+
+}  // namespace
+
+TEST(KnowledgeIndex, KeywordAndBigramParts) {
+  KnowledgeIndex index;
+  index.put(0, u"宋江", u"梁山 首领");
+  index.put(1, u"宋江传", u"");
+  index.put(2, u"李逵", u"宋江 的兄弟");
+  index.put(3, u"林冲", u"豹子头");
+  // Question "宋江": bigram set {宋江}. Slot 0 hay "宋江梁山首领" has 5 bigrams → J = 1/5 → b = 16.
+  // k = 100 (title equals) + 12 (text holds it).
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 0), 0.4 * 112 + 0.6 * 16);
+  // Title contains the token: 50 + 12; hay "宋江传" → {宋江, 江传}, J = 1/2 → 40.
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 1), 0.4 * 62 + 0.6 * 40);
+  // Only the text: 12; hay "李逵宋江的兄弟" → 6 bigrams, J = 1/6 → round(13.33) = 13.
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 2), 0.4 * 12 + 0.6 * 13);
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 3), 0.0);
+  // No tokens: nothing scores, whatever the bigrams.
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {}, 0), 0.0);
+}
+
+TEST(KnowledgeIndex, CaseAndWhitespaceFollowThePageRules) {
+  KnowledgeIndex index;
+  index.put(0, u"Alpha Team", u"");
+  // The question is lower-cased and loses its spaces before bigrams; tokens come lower-cased.
+  const double s = scoreOf(index, u"ALPHA  team", {u"alpha", u"team"}, 0);
+  EXPECT_DOUBLE_EQ(s, 0.4 * (50 + 12 + 50 + 12) + 0.6 * 80);
+}
+
+TEST(KnowledgeIndex, TokenSplitAcrossWhitespaceIsNotAMatch) {
+  // "宋 江" holds the bigram 宋江 once spaces are removed, but not the token itself.
+  KnowledgeIndex index;
+  index.put(0, u"标题", u"宋 江");
+  const double s = scoreOf(index, u"宋江", {u"宋江"}, 0);
+  EXPECT_DOUBLE_EQ(s, 0.6 * 27);  // J({宋江}, {标题, 题宋, 宋江}) = 1/3 → 27; no keyword part
+}
+
+TEST(KnowledgeIndex, PutReplacesAndRemoveEmpties) {
+  KnowledgeIndex index;
+  index.put(5, u"甲乙", u"丙丁");
+  EXPECT_TRUE(index.has(5));
+  EXPECT_FALSE(index.has(4));
+  EXPECT_GT(scoreOf(index, u"丙丁", {u"丙丁"}, 5), 0);
+  index.put(5, u"甲乙", u"戊己");
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"丙丁", {u"丙丁"}, 5), 0);
+  const std::size_t units = index.textUnits();
+  index.remove(5);
+  EXPECT_FALSE(index.has(5));
+  EXPECT_EQ(index.textUnits(), units - (2 + 5));
+  // Unknown and negative slots score 0 and are ignored.
+  EXPECT_EQ(index.score(u"丙丁", {u"丙丁"}, {-1, 99}), (std::vector<double>{0, 0}));
+}
+
+TEST(KnowledgeIndex, BigramsAndTokensHelpers) {
+  EXPECT_EQ(bigrams(u"aaa").size(), 1u);
+  EXPECT_TRUE(bigrams(u"a").empty());
+  EXPECT_EQ(splitTokens(u"ab\ncd\n\nef"), (std::vector<std::u16string>{u"ab", u"cd", u"ef"}));
+  EXPECT_TRUE(splitTokens(u"").empty());
+}

@@ -1,0 +1,20 @@
+// Text rules shared with the page: lower-casing exactly as JavaScript's toLowerCase (final sigma
+// included) and whitespace exactly as the /\s/ class, both over UTF-16 code units.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vellam::knowledge {
+
+// Lower case of `text` as String.prototype.toLowerCase gives it.
+std::u16string lowerCase(std::u16string_view text);
+
+// Whether a code unit is in JavaScript's /\s/ class.
+bool isJsSpace(char16_t c);
+
+// `text` without its /\s/ code units (text.replace(/\s+/g, '')).
+std::u16string stripSpace(std::u16string_view text);
+
+}  // namespace vellam::knowledge

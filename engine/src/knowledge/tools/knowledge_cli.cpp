@@ -1,0 +1,86 @@
+// Developer command line of the knowledge index.
+//   knowledge_cli book [units]                     the benchmark book as JSON [{title, text}]
+//   knowledge_cli time <question> <tok,tok> [units] [runs]
+//                                                  builds the index over the book and times one
+//                                                  question; prints JSON {chapters, units, buildMs, queryMs}
+//   knowledge_cli lower                            lower-cases standard input (UTF-8)
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "book.hpp"
+#include "knowledge/index.hpp"
+#include "knowledge/text.hpp"
+
+using namespace vellam::knowledge;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+std::size_t unitsArg(int argc, char** argv, int at) { return argc > at ? std::stoul(argv[at]) : 3'000'000; }
+
+int usage() {
+  std::cerr << "usage: knowledge_cli book [units] | time <question> <tokens,comma,separated> [units] [runs] | lower\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string cmd = argv[1];
+  if (cmd == "lower") {
+    const std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    std::cout << testkit::toUtf8(lowerCase(testkit::fromUtf8(in)));
+    return 0;
+  }
+  if (cmd == "book") {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& c : testkit::loadBook(testkit::corpusDir(), unitsArg(argc, argv, 2)))
+      out.push_back({{"title", testkit::toUtf8(c.title)}, {"text", testkit::toUtf8(c.text)}});
+    std::cout << out.dump();
+    return 0;
+  }
+  if (cmd == "time" && argc >= 4) {
+    const auto book = testkit::loadBook(testkit::corpusDir(), unitsArg(argc, argv, 4));
+    const int runs = argc > 5 ? std::stoi(argv[5]) : 50;
+    std::vector<std::u16string> tokens;
+    std::string list = argv[3];
+    for (std::size_t at = 0; at <= list.size();) {
+      const std::size_t comma = std::min(list.find(',', at), list.size());
+      if (comma > at) tokens.push_back(testkit::fromUtf8(list.substr(at, comma - at)));
+      at = comma + 1;
+    }
+    const std::u16string question = testkit::fromUtf8(argv[2]);
+    KnowledgeIndex index;
+    std::vector<int> slots;
+    std::size_t units = 0;
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < book.size(); ++i) {
+      index.put(static_cast<int>(i), book[i].title, book[i].text);
+      slots.push_back(static_cast<int>(i));
+      units += book[i].text.size();
+    }
+    const auto t1 = Clock::now();
+    std::vector<double> times;
+    double sink = 0;
+    for (int r = 0; r < runs; ++r) {
+      const auto a = Clock::now();
+      const auto s = index.score(question, tokens, slots);
+      times.push_back(ms(a, Clock::now()));
+      sink += s.empty() ? 0 : s[0];
+    }
+    std::sort(times.begin(), times.end());
+    nlohmann::json out = {{"chapters", book.size()}, {"units", units}, {"buildMs", ms(t0, t1)},
+                          {"queryMs", times.empty() ? 0.0 : times[times.size() / 2]}, {"check", sink}};
+    std::cout << out.dump() << "\n";
+    return 0;
+  }
+  return usage();
+}
