@@ -19,6 +19,10 @@ import { installSmartImport } from './features/tools/import';
 import { installChapterMirror } from './features/tools/mirror';
 import { installBookExport } from './features/tools/book-export';
 import { installAssistantWorkbench } from './features/assistant/workbench';
+import { installCloudSync } from './features/cloud/sync';
+import { installStatistics } from './features/cloud/statistics';
+import { installUserCenter } from './features/cloud/user-center';
+import { installBroadcasts } from './features/cloud/broadcasts';
 
 export function installFeatures(): void {
   installComingModules();
@@ -37,4 +41,8 @@ export function installFeatures(): void {
   installChapterMirror();
   installBookExport();
   installAssistantWorkbench();
+  installCloudSync();
+  installStatistics();
+  installUserCenter();
+  installBroadcasts();
 }

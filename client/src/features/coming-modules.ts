@@ -5,7 +5,6 @@
 import { registerModule, type ModuleSpec } from '../core/shell';
 
 const COMING: ModuleSpec[] = [
-  { name: 'taskCenter', label: '任务中心', icon: 'fa-solid fa-list-check', place: 'list', order: 70 },
   {
     name: 'sandbox', label: '沙盒', icon: 'fa-solid fa-flask', place: 'list', order: 90, gated: true, gateDefault: false,
     offlineMessage: '沙盒工作台需联网后使用，请检查网络连接。',

@@ -3,15 +3,12 @@
 // password and code, and a session revoked on the service side signing every window out.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { SHOTS, bootPage, launch, serve, watchErrors } from './harness.mjs';
+import { codeFromLog as codeInLog, serviceBinary as binary, startService as launchService } from './service-fixture.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const binary = process.env.VELLAM_SERVICE_BIN || path.resolve(here, '../../../build/service/vellam-service');
 const shots = SHOTS;
 
 const EMAIL = 'Writer@Example.cn';
@@ -21,29 +18,11 @@ let server;
 let browser;
 let service;
 let dataDir;
-let log = '';
 
 async function startService(corsOrigin) {
-  dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-cloud-e2e-'));
-  const child = spawn(binary, [
-    '--listen', '127.0.0.1:0', '--data-dir', dataDir, '--local-codes', '--cors-origins', corsOrigin,
-    '--rate-send-target', '20/60',
-  ], { stdio: ['ignore', 'pipe', 'pipe'] });
-  const port = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`service did not start:\n${log}`)), 15000);
-    const onData = (chunk) => {
-      log += chunk;
-      const m = /"event":"listening"[^\n]*"port":(\d+)/.exec(log);
-      if (m) {
-        clearTimeout(timer);
-        resolve(Number(m[1]));
-      }
-    };
-    child.stdout.on('data', onData);
-    child.stderr.on('data', onData);
-    child.on('exit', (code) => reject(new Error(`service exited (${code}):\n${log}`)));
-  });
-  return { child, base: `http://127.0.0.1:${port}` };
+  const started = await launchService(corsOrigin, ['--rate-send-target', '20/60']);
+  dataDir = started.dataDir;
+  return started;
 }
 
 function admin(...args) {
@@ -52,13 +31,8 @@ function admin(...args) {
 }
 
 /** The newest code the service logged for a target and purpose. */
-async function codeFromLog(target, purpose) {
-  for (let i = 0; i < 50; i += 1) {
-    const lines = log.split('\n').filter((l) => l.includes('"local_code"') && l.includes(`"target":"${target}"`) && l.includes(`"purpose":"${purpose}"`));
-    if (lines.length) return JSON.parse(lines.at(-1)).code;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`no ${purpose} code for ${target} in the service log`);
+function codeFromLog(target, purpose) {
+  return codeInLog(service, target, purpose);
 }
 
 before(async () => {
@@ -123,7 +97,7 @@ describe('service client and accounts against the real service', () => {
     await page.fill('#userRegPassword', PASSWORD);
     await page.fill('#userRegConfirm', 'different');
     await page.click('#userRegSendCodeBtn');
-    await page.waitForFunction(() => document.getElementById('userAuthStatus')?.textContent === '开发模式：验证码已写入服务日志');
+    await page.waitForFunction(() => document.getElementById('userAuthStatus')?.textContent === '验证码已发送到邮箱');
     assert.match(await page.textContent('#userRegSendCodeBtn'), /^发送验证码（1[12]\d秒）$/);
     assert.equal(await page.isDisabled('#userRegSendCodeBtn'), true);
     const code = await codeFromLog('writer@example.cn', 'register');
@@ -188,7 +162,7 @@ describe('service client and accounts against the real service', () => {
     assert.equal(await page.inputValue('#userAuthAccount'), 'writer@example.cn', 'pre-filled from remembered accounts');
     await page.click('.user-auth__tab[data-auth-mode="code"]');
     await page.click('#userAuthSendCodeBtn');
-    await page.waitForFunction(() => document.getElementById('userAuthStatus')?.textContent === '开发模式：验证码已写入服务日志');
+    await page.waitForFunction(() => document.getElementById('userAuthStatus')?.textContent === '验证码已发送到邮箱');
     const code = await codeFromLog('writer@example.cn', 'login');
     await page.fill('#userAuthCode', code);
     await page.click('#userAuthSubmitBtn');

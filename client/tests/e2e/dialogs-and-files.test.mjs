@@ -91,7 +91,7 @@ describe('dialogs, find list and imported files in a plain browser', () => {
     await page.waitForSelector('#exportNovelBackdrop', { state: 'detached' });
   });
 
-  it('新建角色 from the manuscript menu says where the draft went; a module not open yet says so', async () => {
+  it('新建角色 from the manuscript menu says where the draft went; the module still to come stays hidden', async () => {
     await page.$eval('#novelBodyTextarea', (ta) => { ta.focus(); ta.setSelectionRange(2, 4); });
     // the menu of the selection (a real right-click would move the caret to the pointer)
     await page.locator('#novelBodyTextarea').dispatchEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 400, clientY: 300 });
@@ -101,8 +101,9 @@ describe('dialogs, find list and imported files in a plain browser', () => {
     await page.keyboard.press('Escape');
     await page.waitForSelector('#characterModal', { state: 'hidden' });
 
-    await page.click('.sidebar-item[data-module="taskCenter"]');
-    assert.equal(await page.textContent('.module-empty__note'), '「任务中心」尚未开放，敬请期待。');
+    // the one module still to come (the sandbox) stays hidden while its switch is off; its notice
+    // is checked where the module view is drawn
+    assert.equal(await page.isHidden('.sidebar-item[data-module="sandbox"]'), true);
   });
 
   it('an imported project with an outside cover and map never fetches them', async () => {

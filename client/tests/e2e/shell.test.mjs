@@ -51,9 +51,9 @@ describe('shell in a plain browser', () => {
     assert.equal(await page.textContent('#sidebarProjectName'), '我的小说');
     assert.equal(await page.getAttribute('.sidebar-item[data-module="novelBody"]', 'aria-current'), 'page');
     assert.equal(await page.isHidden('.sidebar-item[data-module="sandbox"]'), true);
-    await page.click('.sidebar-item[data-module="taskCenter"]');
-    assert.equal(await page.textContent('#mainContent .module-empty__title'), '任务中心');
-    assert.equal(await page.getAttribute('.sidebar-item[data-module="taskCenter"]', 'aria-current'), 'page');
+    await page.click('.sidebar-item[data-module="aiAssistant"]');
+    await page.waitForSelector('#mainContent #aiAssistantModule');
+    assert.equal(await page.getAttribute('.sidebar-item[data-module="aiAssistant"]', 'aria-current'), 'page');
     await page.mouse.move(900, 400);
     await page.screenshot({ path: path.join(shots, 'workspace.png') });
     await page.click('.sidebar-item[data-module="backToProjects"]');

@@ -52,11 +52,10 @@ Result<nlohmann::json> CodeService::issue(CodeChannel channel, const std::string
                                      now + settings_.codeTtlSeconds * 1000);
   nlohmann::json reply = {{"ok", true}, {"expiresIn", settings_.codeTtlSeconds}};
   if (settings_.localCodes) {
-    // The local single-user mode: the log is the delivery channel.
+    // The local single-user mode: the log is the delivery channel. The reply looks like any
+    // other, so nothing in it tells a caller that codes are not really sent.
     log::info("local_code", {{"channel", channelName(channel)}, {"target", target}, {"purpose", purpose},
                              {"code", code}});
-    reply["dev"] = true;
-    reply["devHint"] = "开发模式：验证码已写入服务日志";
     return reply;
   }
   const std::string minutes = std::to_string((settings_.codeTtlSeconds + 59) / 60);

@@ -230,3 +230,67 @@ export function openDraft(module: string, id: string): boolean {
   safely('打开草稿', () => opener.open(id));
   return true;
 }
+
+// ---- the project manager's cloud copies ----
+
+/** A mark on a project card (e.g. its sync state); `kind` picks its colour. */
+export interface ProjectCardBadge {
+  text: string;
+  kind: 'synced' | 'error' | 'pending' | 'local' | 'review';
+  title?: string;
+  /** Set when a click on the mark does something (e.g. settles a conflict). */
+  run?(): void;
+}
+
+/** A project that exists only as a remote copy, shown as its own card. */
+export interface RemoteProjectEntry {
+  id: string;
+  name: string;
+  /** `clientModifiedAt`, else `updatedAt` (may be empty). */
+  modifiedAt: string;
+}
+
+/**
+ * Remote copies of projects, as the project manager shows them: pairing, card marks, cards of
+ * projects that exist only remotely, uploads and the deletion that keeps the remote copy. A
+ * feature sets it; without one the grid shows local projects alone.
+ */
+export interface ProjectRemote {
+  available(): boolean;
+  /** Whether a local project has a remote copy. */
+  isPaired(projectId: string): boolean;
+  badges(projectId: string): ProjectCardBadge[];
+  /** Remote-only entries, in display order. */
+  remoteOnly(): RemoteProjectEntry[];
+  /** A project was added here (new or imported): it follows after the usual pause. */
+  added(projectId: string): void;
+  /** 上传到云端: uploads now; rejects with the reason. */
+  upload(projectId: string): Promise<void>;
+  /** Removes the local copy once the remote holds its content; rejects (keeping it) otherwise. */
+  deleteLocal(projectId: string): Promise<void>;
+  /** A local project was deleted outright. */
+  forget(projectId: string): void;
+  /** Fetches a remote project into the local list; resolves to its local id. */
+  download(remoteId: string): Promise<string>;
+  /** Asks, then deletes the remote copy; false when the writer declined. */
+  deleteRemote(remoteId: string): Promise<boolean>;
+  /** Fetches the remote list again. */
+  refresh(): Promise<void>;
+  /** The review verdict on the project's current cover, when it was rejected. */
+  coverRejection?(projectId: string): Promise<string | null>;
+}
+
+let remote: ProjectRemote | undefined;
+
+export function setProjectRemote(r: ProjectRemote | undefined): void {
+  remote = r;
+}
+
+export function projectRemote(): ProjectRemote | undefined {
+  return remote;
+}
+
+/** Runs after each drawing of the project manager (bars and hubs around the grid redraw). */
+const homeRenderSteps = contributionList<() => void>();
+export const onHomeRendered = homeRenderSteps.add;
+export const homeRenderedSteps = homeRenderSteps.all;

@@ -24,6 +24,12 @@ function onAvailabilityChange(): void {
   }
 }
 
+/** Tells the views that these projects were replaced in the store from outside this window's
+ * editors (another window, or a copy taken from the service): they draw them again. */
+export function showProjectsReplaced(changedIds: readonly string[]): void {
+  onExternalChange(changedIds);
+}
+
 /** Re-renders what shows data of projects that another window changed. */
 function onExternalChange(changedIds: readonly string[]): void {
   if (isProjectManagerShown()) safely('绘制项目列表', () => homeScreen()?.render());

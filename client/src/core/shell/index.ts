@@ -8,10 +8,11 @@ export {
   activeUndoTarget, addNavigationGuard, addUndoTarget, clearCaches, featureGate, flushEdits, moduleAvailable, moduleVisible, onFlushEdits,
   onLeaveWorkspace, onProjectOpening, registerCache, safely, setFeatureGateSource, setHomeScreen,
   addNewProjectPanel, addProjectCardAction, homeScreen, newProjectPanelList, projectCardActions, addDraftOpener, openDraft,
+  homeRenderedSteps, onHomeRendered, projectRemote, setProjectRemote,
 } from './contributions';
 export type {
   DraftOpener, FeatureGateResult, HomeScreen, LeaveHandler, LeaveReason, NavigationGuard, NewProjectPanel, NewProjectPanelSession,
-  ProjectCardAction, ProjectOpenStep, UndoTarget,
+  ProjectCardAction, ProjectCardBadge, ProjectOpenStep, ProjectRemote, RemoteProjectEntry, UndoTarget,
 } from './contributions';
 export { confirmThenRun, DIALOG_BUSY, isDialogOpen, promptThenRun, showAlert, showConfirm, showPrompt } from './dialogs';
 export type { AlertOptions, ConfirmOptions, PromptOptions } from './dialogs';
@@ -21,7 +22,7 @@ export { closeAllContextMenus, deleteMenuLabel, openContextMenu, openDeleteMenu 
 export type { MenuItem } from './context-menu';
 export { hideModal, isModalShown, moduleModal, showModal } from './modal';
 export { closeProjectForSignOut, openProject, returnToProjects, showHome, switchModule } from './navigation';
-export { rerenderIfCurrent } from './events';
+export { rerenderIfCurrent, showProjectsReplaced } from './events';
 export { getCurrentModule, isProjectManagerShown, isWorkspaceShown } from './screens';
 export { moduleHeader, renderEmptyState, renderModuleView } from './module-view';
 export { renderSidebar } from './sidebar';

@@ -1,12 +1,16 @@
 // The project manager's grid of book cards (local projects), its render scheduling, card actions
-// and context menus, and the header buttons. Cloud cards plug in later.
+// and context menus, and the header buttons. Remote copies (pairing, marks, remote-only cards,
+// uploads) come from the shell's project-remote contribution when a feature provides one.
 
 import { html, nothing, render } from 'lit-html';
 import { store } from '../../../core/store';
 import type { Project } from '../../../core/model';
 import { openContextMenu, type MenuItem } from '../../../core/shell/context-menu';
-import { projectCardActions } from '../../../core/shell';
-import { showConfirm } from '../../../core/shell/dialogs';
+import {
+  homeRenderedSteps, projectCardActions, projectRemote, safely, showToast,
+  type ProjectCardBadge, type RemoteProjectEntry,
+} from '../../../core/shell';
+import { showAlert, showConfirm } from '../../../core/shell/dialogs';
 import { openProject, returnToProjects } from '../../../core/shell/navigation';
 import { openCoverEditor } from './cover-editor';
 import { newProjectWithCover } from './new-project';
@@ -40,9 +44,40 @@ export function requestGridRender(): void {
   });
 }
 
-// Pairing with cloud copies arrives with cloud sync; until then no local project has one.
-function hasCloudCopy(_p: Project): boolean {
-  return false;
+/** Whether remote copies are offered now. */
+function remoteOn(): boolean {
+  return projectRemote()?.available() ?? false;
+}
+
+function hasCloudCopy(p: Project): boolean {
+  return projectRemote()?.isPaired(p.id) ?? false;
+}
+
+function reason(e: unknown): string {
+  const m = e instanceof Error ? e.message : typeof e === 'string' ? e : '';
+  return m.trim() || '未知错误';
+}
+
+function badgeTemplate(b: ProjectCardBadge) {
+  const cls = `book-card-badge book-card-badge--${b.kind}`;
+  return b.run
+    ? html`<button type="button" class=${cls} title=${b.title ?? b.text}
+        @click=${(e: MouseEvent) => { e.stopPropagation(); b.run?.(); }}>${b.text}</button>`
+    : html`<span class=${cls} title=${b.title ?? b.text}>${b.text}</span>`;
+}
+
+function badgesOf(id: string) {
+  const list = projectRemote()?.badges(id) ?? [];
+  return list.length ? html`<div class="book-card-badges">${list.map(badgeTemplate)}</div>` : nothing;
+}
+
+async function uploadProject(id: string): Promise<void> {
+  try {
+    await projectRemote()?.upload(id);
+  } catch (e) {
+    await showAlert(e instanceof Error && e.message ? e.message : '上传失败', { danger: true }).catch(() => undefined);
+  }
+  requestGridRender();
 }
 
 function stop(e: Event): void {
@@ -50,7 +85,7 @@ function stop(e: Event): void {
 }
 
 function cardTemplate(p: Project) {
-  const deleteLabel = hasCloudCopy(p) ? '删除本地项目' : '删除项目';
+  const deleteLabel = remoteOn() && hasCloudCopy(p) ? '删除本地项目' : '删除项目';
   const placed = !!p.coverImage && p.coverTransform !== null && p.coverTransform !== undefined;
   return html`<article class="project-card" data-project-id=${p.id} tabindex="0" role="button"
       aria-label=${`打开项目「${p.name}」`}
@@ -58,6 +93,7 @@ function cardTemplate(p: Project) {
       @keydown=${(e: KeyboardEvent) => { if (e.key === 'Enter' && e.target === e.currentTarget) void openProject(p.id); }}
       @contextmenu=${(e: MouseEvent) => { e.preventDefault(); e.stopPropagation(); openCardMenu(e.clientX, e.clientY, p); }}>
     <div class="project-card__cover">
+      ${badgesOf(p.id)}
       ${p.coverImage
         ? html`<img class="project-card__cover-img ${placed ? 'is-pending' : ''}" src=${p.coverImage} alt="" draggable="false" />`
         : html`<div class="project-card__cover-empty"><i class="fa-solid fa-book" aria-hidden="true"></i><span>无书封</span></div>`}
@@ -71,11 +107,84 @@ function cardTemplate(p: Project) {
       <div class="project-card__actions" @click=${stop}>
         <button type="button" class="project-card__action" title="打开项目" aria-label="打开项目" @click=${() => void openProject(p.id)}>
           <i class="fa-solid fa-folder-open" aria-hidden="true"></i></button>
+        ${remoteOn()
+          ? html`<button type="button" class="project-card__action project-card__action--upload" title="上传到云端" aria-label="上传到云端"
+              @click=${() => void uploadProject(p.id)}><i class="fa-solid fa-cloud-arrow-up" aria-hidden="true"></i></button>`
+          : nothing}
         <button type="button" class="project-card__action project-card__action--export" title="导出项目文件 (.vellam)" aria-label="导出项目文件"
           @click=${() => void exportProjectFile(p.id)}><i class="fa-solid fa-file-export" aria-hidden="true"></i></button>
         <button type="button" class="project-card__action project-card__action--danger" title=${deleteLabel}
           aria-label=${deleteLabel} @click=${() => void deleteProject(p.id)}>
           <i class="fa-solid fa-trash-can" aria-hidden="true"></i></button>
+      </div>
+    </div>
+  </article>`;
+}
+
+async function openRemote(id: string): Promise<void> {
+  const r = projectRemote();
+  if (!r) return;
+  try {
+    const localId = await r.download(id);
+    requestGridRender();
+    await openProject(localId);
+  } catch (e) {
+    await showAlert(`打开云端项目失败：${reason(e)}`, { danger: true }).catch(() => undefined);
+  }
+}
+
+async function downloadRemote(id: string): Promise<void> {
+  const r = projectRemote();
+  if (!r) return;
+  try {
+    await r.download(id);
+    showToast('已下载到本机项目管理列表');
+  } catch (e) {
+    await showAlert(`下载失败：${reason(e)}`, { danger: true }).catch(() => undefined);
+  }
+  requestGridRender();
+}
+
+async function deleteRemote(id: string): Promise<void> {
+  const r = projectRemote();
+  if (!r) return;
+  try {
+    await r.deleteRemote(id);
+  } catch (e) {
+    await showAlert(`删除云端项目失败：${reason(e)}`, { danger: true }).catch(() => undefined);
+  }
+  requestGridRender();
+}
+
+function remoteCardTemplate(e: RemoteProjectEntry) {
+  const date = e.modifiedAt ? localDate(e.modifiedAt) : '—';
+  const menu = (ev: MouseEvent) => {
+    ev.preventDefault();
+    ev.stopPropagation();
+    openContextMenu(ev.clientX, ev.clientY, [
+      { label: '打开（云端）', icon: 'fa-solid fa-cloud', action: () => openRemote(e.id) },
+      { label: '下载到本机', icon: 'fa-solid fa-cloud-arrow-down', action: () => downloadRemote(e.id) },
+      { separator: true },
+      { label: '删除云端项目', icon: 'fa-solid fa-trash-can', danger: true, action: () => deleteRemote(e.id) },
+    ]);
+  };
+  return html`<article class="project-card project-card--cloud" data-cloud-id=${e.id} tabindex="0" role="button"
+      aria-label=${`打开云端项目「${e.name}」`} @click=${() => void openRemote(e.id)} @contextmenu=${menu}
+      @keydown=${(ev: KeyboardEvent) => { if (ev.key === 'Enter' && ev.target === ev.currentTarget) void openRemote(e.id); }}>
+    <div class="project-card__cover">
+      <div class="book-card-badges"><span class="book-card-badge book-card-badge--cloud">云同步</span></div>
+      <div class="project-card__cover-empty"><i class="fa-solid fa-cloud" aria-hidden="true"></i><span>云端项目</span></div>
+    </div>
+    <div class="project-card__info">
+      <h3 class="project-card__name" title=${e.name}>${e.name}</h3>
+      <span class="project-card__date">${date} · 云端</span>
+      <div class="project-card__actions" @click=${stop}>
+        <button type="button" class="project-card__action" title="打开（下载到本机）" aria-label="打开（下载到本机）"
+          @click=${() => void openRemote(e.id)}><i class="fa-solid fa-folder-open" aria-hidden="true"></i></button>
+        <button type="button" class="project-card__action" title="下载到本机" aria-label="下载到本机"
+          @click=${() => void downloadRemote(e.id)}><i class="fa-solid fa-cloud-arrow-down" aria-hidden="true"></i></button>
+        <button type="button" class="project-card__action project-card__action--danger" title="从云端删除" aria-label="从云端删除"
+          @click=${() => void deleteRemote(e.id)}><i class="fa-solid fa-trash-can" aria-hidden="true"></i></button>
       </div>
     </div>
   </article>`;
@@ -88,10 +197,12 @@ function renderGridNow(): void {
   if (!grid) return;
   try {
     const entries = orderLocalProjects(store.projects, hasCloudCopy);
-    if (empty) empty.hidden = entries.length > 0;
-    render(html`${entries.map(cardTemplate)}`, grid);
+    const remoteEntries = remoteOn() ? projectRemote()?.remoteOnly() ?? [] : [];
+    if (empty) empty.hidden = entries.length + remoteEntries.length > 0;
+    render(html`${entries.map(cardTemplate)}${remoteEntries.map(remoteCardTemplate)}`, grid);
     if (hint) hint.hidden = true;
     placeCardCovers(grid, (id) => store.projects.find((p) => p.id === id));
+    for (const step of homeRenderedSteps()) safely('绘制项目管理', step);
   } catch (e) {
     console.error('[projects] 项目列表渲染失败', e);
     showGridFailure(`⚠️ 项目列表渲染失败：${e instanceof Error ? e.message : String(e)}`);
@@ -126,7 +237,7 @@ export function editCover(projectId: string): void {
     placement: p.coverTransform ?? null,
     name: p.name,
     modifiedAt: p.modifiedAt,
-    showCloudActions: false,
+    showCloudActions: remoteOn(),
     isNew: false,
     onConfirm: () => requestGridRender(),
   });
@@ -146,10 +257,26 @@ function openCardMenu(x: number, y: number, p: Project): void {
 export async function deleteProject(projectId: string): Promise<void> {
   const project = store.projects.find((p) => p.id === projectId);
   if (!project) return;
-  const ok = await showConfirm('确定删除该项目？不可恢复。', { title: '删除项目', confirmText: '删除', danger: true }).catch(() => false);
-  if (!ok) return;
   const wasOpen = store.currentProjectId === projectId;
-  store.removeProject(projectId);
+  const r = projectRemote();
+  if (r && remoteOn() && hasCloudCopy(project)) {
+    const keep = await showConfirm('确定删除本地副本？云端将保留并显示为「云同步」项目。', {
+      title: '删除本地项目', confirmText: '删除', danger: true,
+    }).catch(() => false);
+    if (!keep) return;
+    try {
+      await r.deleteLocal(projectId);
+    } catch (e) {
+      await showAlert(e instanceof Error && e.message ? e.message : '删除失败', { danger: true }).catch(() => undefined);
+      requestGridRender();
+      return;
+    }
+  } else {
+    const ok = await showConfirm('确定删除该项目？不可恢复。', { title: '删除项目', confirmText: '删除', danger: true }).catch(() => false);
+    if (!ok) return;
+    r?.forget(projectId);
+    store.removeProject(projectId);
+  }
   if (wasOpen) await returnToProjects();
   else requestGridRender();
 }
@@ -160,6 +287,14 @@ export function newProject(): void {
 }
 
 async function refreshGrid(): Promise<void> {
+  const r = projectRemote();
+  if (r && remoteOn()) {
+    try {
+      await r.refresh();
+    } catch (e) {
+      await showAlert(e instanceof Error && e.message ? e.message : '刷新失败').catch(() => undefined);
+    }
+  }
   requestGridRender();
   const list = document.getElementById('projectGridArea');
   if (!list) return;

@@ -7,6 +7,7 @@ import { requestGridRender, showGridFailure, wireProjectManager } from './grid';
 
 export { orderLocalProjects, timestampMs } from './order';
 export { PROJECT_NAME_MAX, UNNAMED_PROJECT } from './names';
+export { bakeCover } from './cover-bake';
 
 export function installProjectManager(): void {
   setHomeScreen({ render: requestGridRender, showFailure: showGridFailure });

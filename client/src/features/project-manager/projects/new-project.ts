@@ -4,6 +4,7 @@
 import { createProject } from '../../../core/model';
 import { store } from '../../../core/store';
 import { openProject } from '../../../core/shell/navigation';
+import { projectRemote } from '../../../core/shell';
 import { isCoverEditorOpen, openCoverEditor } from './cover-editor';
 import { requestGridRender } from './grid';
 import { NEW_PROJECT_NAME } from './names';
@@ -25,6 +26,7 @@ export function newProjectWithCover(): void {
     panels: true,
     onConfirm: async ({ takenOver }) => {
       requestGridRender();
+      projectRemote()?.added(project.id);
       if (!takenOver) await openProject(project.id);
     },
     onCancel: () => {

@@ -7,7 +7,7 @@ import { importProjectAsNew } from '../../../core/model/project-import';
 import { projectFileName } from '../../../core/file-names';
 import { store } from '../../../core/store';
 import { showAlert } from '../../../core/shell/dialogs';
-import { flushEdits } from '../../../core/shell/contributions';
+import { flushEdits, projectRemote } from '../../../core/shell/contributions';
 import { showToast } from '../../../core/shell/toast';
 import { requestGridRender } from './grid';
 import { pickFiles } from './pick-files';
@@ -56,6 +56,7 @@ export async function importProjectFile(file: File): Promise<string | null> {
     if (!imported.ok) return fail(imported.message);
     if (imported.problems.length > 0) console.info('[projects] 导入的项目已修复', imported.problems);
     store.addProject(imported.project);
+    projectRemote()?.added(imported.project.id);
     requestGridRender();
     showToast(imported.asCopy ? importedAsCopy(imported.project.name) : MSG_IMPORTED);
     return imported.project.id;

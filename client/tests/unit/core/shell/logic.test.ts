@@ -151,7 +151,7 @@ describe('registries', () => {
     setFeatureGateSource((m) => ({ enabled: m !== 'map', label: m === 'map' ? '地图' : undefined }));
     expect(featureGate('map')).toEqual({ enabled: false, label: '地图' });
     expect(moduleVisible('sandbox')).toBe(true);
-    expect(moduleVisible('taskCenter')).toBe(true);
+    expect(moduleVisible('aiAssistant')).toBe(true);
     setFeatureGateSource(undefined);
   });
 });

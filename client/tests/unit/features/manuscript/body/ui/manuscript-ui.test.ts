@@ -1,7 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createProject, type OutlineItem, type Project } from '../../../../../../src/core/model';
 import {
-  activeUndoTarget, flushEdits, isDialogOpen, renderModuleView, returnToProjects, showConfirm, switchModule,
+  activeUndoTarget, flushEdits, isDialogOpen, registerModule, renderModuleView, returnToProjects, showConfirm, switchModule,
 } from '../../../../../../src/core/shell';
 import { installComingModules } from '../../../../../../src/features/coming-modules';
 import { setCurrentModule } from '../../../../../../src/core/shell/screens';
@@ -44,6 +44,8 @@ beforeAll(async () => {
   store.loadProjects();
   installComingModules();
   installManuscript();
+  // another module to switch to
+  registerModule({ name: 'otherModule', label: '别的模块', icon: 'fa-solid fa-circle', place: 'list', order: 99 });
 });
 
 beforeEach(async () => {
@@ -86,7 +88,7 @@ describe('text typed in the last half second', () => {
   });
 
   it.each([
-    ['a module switch', () => switchModule('taskCenter')],
+    ['a module switch', () => switchModule('otherModule')],
     ['returning to the project manager', () => returnToProjects()],
     ['the pending-edit flush (window closing, sign-out)', () => flushEdits()],
     ['opening the export dialog', () => (document.getElementById('exportNovelBtn') as HTMLButtonElement).click()],
@@ -174,7 +176,7 @@ describe('dialogs of the body module', () => {
 
 describe('modules whose feature has not arrived', () => {
   it('say plainly that they are not open yet', () => {
-    renderModuleView('taskCenter');
-    expect(document.querySelector('.module-empty__note')?.textContent).toBe('「任务中心」尚未开放，敬请期待。');
+    renderModuleView('sandbox');
+    expect(document.querySelector('.module-empty__note')?.textContent).toBe('「沙盒」尚未开放，敬请期待。');
   });
 });
