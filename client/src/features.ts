@@ -13,6 +13,7 @@ import { installOutline } from './features/bible/outline';
 import { installSettings } from './features/bible/settings';
 import { installMaps } from './features/bible/maps';
 import { installCharacters } from './features/bible/characters';
+import { installRelationGraph } from './features/bible/relation-graph';
 import { installLegal } from './features/account/legal';
 import { installSignIn } from './features/account/sign-in';
 import { installSmartImport } from './features/tools/import';
@@ -23,6 +24,7 @@ import { installCloudSync } from './features/cloud/sync';
 import { installStatistics } from './features/cloud/statistics';
 import { installUserCenter } from './features/cloud/user-center';
 import { installBroadcasts } from './features/cloud/broadcasts';
+import { installCharDraftTool } from './features/tools/char-draft';
 
 export function installFeatures(): void {
   installComingModules();
@@ -37,6 +39,7 @@ export function installFeatures(): void {
   installSettings();
   installMaps();
   installCharacters();
+  installRelationGraph();
   installSmartImport();
   installChapterMirror();
   installBookExport();
@@ -45,4 +48,5 @@ export function installFeatures(): void {
   installStatistics();
   installUserCenter();
   installBroadcasts();
+  installCharDraftTool();
 }

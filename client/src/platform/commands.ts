@@ -35,6 +35,9 @@ export interface HostPoint { x: number; y: number }
 export interface HostSize { width: number; height: number }
 
 interface SecretKey { service: string; account: string }
+/** Bounds in logical pixels. */
+interface WindowBoundsArgs { x: number; y: number; width: number; height: number }
+interface ToolWindowArgs extends Partial<WindowBoundsArgs> { url: string; title: string }
 
 export const HOST_COMMANDS = {
   bootReady: command('host_boot_ready'),
@@ -71,7 +74,28 @@ export const HOST_COMMANDS = {
   mirrorReadFiles: command<{ folderId: string; paths: string[] }, HostMirrorRead[]>('mirror_read_files'),
   mirrorWriteFiles: command<{ folderId: string; files: { path: string; dataBase64: string }[] }, HostMirrorWrite[]>('mirror_write_files'),
   mirrorRemoveFiles: command<{ folderId: string; paths: string[] }, HostMirrorRemove[]>('mirror_remove_files'),
+
+  /** Opens (or raises) the detached window of a module tab; an open one is re-addressed to `url`. */
+  openModulePopout: command<{ tab: ModulePopoutTab; url: string; title: string }>('open_module_popout'),
+  /** Opens (or raises) a tool window at a logical position and inner size. */
+  openCorrectTool: command<ToolWindowArgs>('open_correct_tool'),
+  openCharDraftTool: command<ToolWindowArgs>('open_char_draft_tool'),
+  closeCorrectTool: command('close_correct_tool'),
+  closeCharDraftTool: command('close_char_draft_tool'),
+  correctToolIsOpen: command<Record<string, never>, boolean>('correct_tool_is_open'),
+  charDraftToolIsOpen: command<Record<string, never>, boolean>('char_draft_tool_is_open'),
+  /** Applies bounds (logical pixels) to the open tool window. */
+  saveCorrectToolWindowBounds: command<WindowBoundsArgs>('save_correct_tool_window_bounds'),
+  saveCharDraftToolWindowBounds: command<WindowBoundsArgs>('save_char_draft_tool_window_bounds'),
 } as const;
+
+/** The module tabs that may be detached into windows of their own (the host accepts no other). */
+export const MODULE_POPOUT_TABS = ['outline', 'setting', 'map', 'character', 'skillTree'] as const;
+export type ModulePopoutTab = (typeof MODULE_POPOUT_TABS)[number];
+
+export function isModulePopoutTab(v: unknown): v is ModulePopoutTab {
+  return typeof v === 'string' && (MODULE_POPOUT_TABS as readonly string[]).includes(v);
+}
 
 /** Window operations on the calling window (`label` names it; the bridge adds it). */
 export const WINDOW_COMMANDS = {

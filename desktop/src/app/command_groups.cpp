@@ -7,6 +7,7 @@
 #include "commands/retreat/retreat_commands.hpp"
 #include "commands/secrets/secret_commands.hpp"
 #include "commands/theme_bg/theme_bg_commands.hpp"
+#include "commands/tool_windows/tool_window_commands.hpp"
 #include "commands/window/window_commands.hpp"
 
 namespace vellam::app {
@@ -20,6 +21,7 @@ void registerCommandGroups(CommandRegistry& registry, HostServices& host) {
   registerExportCommands(registry, host);
   registerImportCommands(registry, host);
   registerMirrorCommands(registry, host);
+  registerToolWindowCommands(registry, host);
 }
 
 }  // namespace vellam::app

@@ -68,6 +68,7 @@ enum class WindowAction {
   ToggleMaximize,
   StartDragging,  // move with the pointer while the primary button is held
   Close,          // runs the page's close handlers (at most 3 s), then destroys the window
+  Hide,
 };
 
 class WindowSystem {
@@ -94,6 +95,15 @@ class WindowSystem {
   virtual std::vector<MonitorInfo> monitors() = 0;
   // The monitor the window is on; nullopt when the window or its monitor is unknown.
   virtual std::optional<MonitorInfo> windowMonitor(const std::string& label) = 0;
+
+  // The address the window's page shows now; nullopt when there is no such window.
+  virtual std::optional<std::string> currentUrl(const std::string& label) = 0;
+  // Loads `url` (already checked) in the window; false when there is no such window.
+  virtual bool navigate(const std::string& label, const std::string& url) = 0;
+  // `listener` hears every size change of the window: its inner size in logical pixels and
+  // whether it is maximised. Called on the window event loop; false when there is no such window.
+  virtual bool onResized(const std::string& label,
+                         std::function<void(double width, double height, bool maximized)> listener) = 0;
 
   // `listener` hears the label of every window whose page goes away: a navigation or reload
   // starts, its web process ends, or the window is destroyed. Called on the window event loop.

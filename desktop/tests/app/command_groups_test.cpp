@@ -19,6 +19,10 @@ TEST(CommandGroups, RegisterEveryCommandOnceAndOnlySecretGetIsSecret) {
   app::registerCommandGroups(registry, host.services);
 
   const std::vector<std::string> expected{
+      "char_draft_tool_is_open",
+      "close_char_draft_tool",
+      "close_correct_tool",
+      "correct_tool_is_open",
       "export_save_book_to_folder",
       "export_save_chapters_to_folder",
       "export_save_vellam_to_folder",
@@ -31,8 +35,13 @@ TEST(CommandGroups, RegisterEveryCommandOnceAndOnlySecretGetIsSecret) {
       "mirror_remove_files",
       "mirror_stat_files",
       "mirror_write_files",
+      "open_char_draft_tool",
+      "open_correct_tool",
+      "open_module_popout",
       "retreat_begin",
       "retreat_end",
+      "save_char_draft_tool_window_bounds",
+      "save_correct_tool_window_bounds",
       "secret_delete",
       "secret_get",
       "secret_set",

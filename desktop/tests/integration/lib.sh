@@ -78,6 +78,49 @@ answer_picker() {
   xdotool key Return
   wait_until "! xdotool search --onlyvisible --name '$1'" 10
 }
+# An X server with two 1280x720 monitors side by side (Xorg with the dummy driver, two RandR
+# outputs, the left one primary); sets DISPLAY and checks there are two.
+start_two_monitors() {
+  local MODE='"1280x720" 74.25 1280 1390 1430 1650 720 725 730 750'
+  mkdir -p "$TMP/xorg.d"
+  cat >"$TMP/xorg.conf" <<CONF
+Section "Device"
+  Identifier "card"
+  Driver "dummy"
+  VideoRam 64000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline $MODE
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "card"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 2560 720
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+CONF
+  Xorg -displayfd 7 -config "$TMP/xorg.conf" -configdir "$TMP/xorg.d" -noreset -nolisten tcp \
+    -logfile "$TMP/xorg.log" 7>"$TMP/display" >"$TMP/xorg.out" 2>&1 &
+  pids+=($!)
+  wait_until '[ -s "$TMP/display" ]' 15 || fatal "Xorg with the dummy driver starts"
+  export DISPLAY=":$(tr -d '\n' <"$TMP/display")"
+  xrandr --output DUMMY0 --mode 1280x720 --pos 0x0 --primary
+  xrandr --addmode DUMMY1 1280x720
+  xrandr --output DUMMY1 --mode 1280x720 --pos 1280x0
+  check "two monitors side by side" bash -c "[ \"\$(xrandr --listactivemonitors | head -n 1)\" = 'Monitors: 2' ]"
+}
 start_openbox() {
   openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
   pids+=($!)

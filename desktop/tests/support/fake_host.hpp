@@ -2,6 +2,7 @@
 // Test doubles for the host's platform interfaces: a recording window system, a scheduler
 // that runs everything at once, scripted pickers and an in-memory secret store.
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@ struct FakeWindow {
   bool onTop = false;
   bool fullscreen = false;
   WindowGeometry geometry{{10, 20}, {10, 20}, {800, 600}, {800, 600}};
+  std::function<void(double, double, bool)> onResized;
 };
 
 class FakeWindows final : public WindowSystem {
@@ -80,6 +82,23 @@ class FakeWindows final : public WindowSystem {
   std::optional<MonitorInfo> windowMonitor(const std::string& label) override {
     const auto it = windowMonitors.find(label);
     return it == windowMonitors.end() ? std::nullopt : std::optional(it->second);
+  }
+  std::optional<std::string> currentUrl(const std::string& label) override {
+    auto* w = find(label);
+    return w ? std::optional(w->spec.url) : std::nullopt;
+  }
+  bool navigate(const std::string& label, const std::string& url) override {
+    auto* w = find(label);
+    if (!w) return false;
+    w->spec.url = url;
+    log.push_back("navigate " + url);
+    return true;
+  }
+  bool onResized(const std::string& label, std::function<void(double, double, bool)> listener) override {
+    auto* w = find(label);
+    if (!w) return false;
+    w->onResized = std::move(listener);
+    return true;
   }
   void addPageGoneListener(std::function<void(const std::string&)> listener) override {
     pageGone.push_back(std::move(listener));

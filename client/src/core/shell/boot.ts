@@ -14,7 +14,7 @@ import { chooseFirstScreen } from './first-screen';
 import { renderPopoutWithoutProject } from './module-view';
 import { openProject, showHome, switchModule } from './navigation';
 import { pageParams } from './page-params';
-import { applyModulePopoutFrame } from './popout';
+import { applyModulePopoutFrame, installModulePopoutButtons, showToolWindow, startModulePopoutMode } from './popout';
 import { flushEdits, homeScreen } from './contributions';
 import { showProjectManagerScreen, showWorkspaceScreen } from './screens';
 import { registerSettingsModule } from './settings-screen';
@@ -49,10 +49,7 @@ async function chooseAndShowFirstScreen(): Promise<void> {
         store.setCurrentProject(screen.projectId);
         store.rememberLastProject(screen.projectId);
       }
-      if (!screen.projectId) {
-        showWorkspaceScreen();
-        renderPopoutWithoutProject(screen.message);
-      }
+      showToolWindow(screen.tool, screen.projectId, screen.message);
       return;
     }
     case 'open':
@@ -127,6 +124,8 @@ export async function bootApplication(): Promise<void> {
   }
   subscribeShellEvents();
   renderSidebar();
+  if (role.kind === 'main') installModulePopoutButtons();
+  else startModulePopoutMode(role);
 
   await finishBootSplash();
   if (HostBridge.isDesktop) {

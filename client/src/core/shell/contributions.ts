@@ -2,6 +2,7 @@
 // installs (every `add…` returns its own removal); the shell runs the lists and never names the
 // features behind them. An empty list is the shell alone.
 
+import type { ToolKind as ToolWindowKind } from '../../platform/tool-windows';
 import { moduleSpec } from './modules';
 
 /** Runs a contributed effect, logging (never throwing) a failure of the feature behind it. */
@@ -294,3 +295,27 @@ export function projectRemote(): ProjectRemote | undefined {
 const homeRenderSteps = contributionList<() => void>();
 export const onHomeRendered = homeRenderSteps.add;
 export const homeRenderedSteps = homeRenderSteps.all;
+
+// ---- what a tool window draws ----
+
+/** A tool window's content (the correction tool, the character-draft tool). */
+export interface ToolWindowView {
+  /** Draws the tool into its root element (id `novelCorrectTool` or `charDraftTool`) for a project.
+   * The root holds the tool's drag handle, pin button (`.float-tool-pin-btn`), close button and
+   * window-control slot; the shell wires them. Called at start and when the project changes. */
+  render(root: HTMLElement, projectId: string): void;
+}
+
+const toolViews = new Map<ToolWindowKind, ToolWindowView>();
+
+/** Sets what the tool window of `kind` draws; without one it says the tool is not here yet. */
+export function setToolWindowView(kind: ToolWindowKind, view: ToolWindowView): () => void {
+  toolViews.set(kind, view);
+  return () => {
+    if (toolViews.get(kind) === view) toolViews.delete(kind);
+  };
+}
+
+export function toolWindowView(kind: ToolWindowKind): ToolWindowView | undefined {
+  return toolViews.get(kind);
+}

@@ -8,12 +8,13 @@ export {
   activeUndoTarget, addNavigationGuard, addUndoTarget, clearCaches, featureGate, flushEdits, moduleAvailable, moduleVisible, onFlushEdits,
   onLeaveWorkspace, onProjectOpening, registerCache, safely, setFeatureGateSource, setHomeScreen,
   addNewProjectPanel, addProjectCardAction, homeScreen, newProjectPanelList, projectCardActions, addDraftOpener, openDraft,
-  homeRenderedSteps, onHomeRendered, projectRemote, setProjectRemote,
+  homeRenderedSteps, onHomeRendered, projectRemote, setProjectRemote, setToolWindowView,
 } from './contributions';
 export type {
   DraftOpener, FeatureGateResult, HomeScreen, LeaveHandler, LeaveReason, NavigationGuard, NewProjectPanel, NewProjectPanelSession,
-  ProjectCardAction, ProjectCardBadge, ProjectOpenStep, ProjectRemote, RemoteProjectEntry, UndoTarget,
+  ProjectCardAction, ProjectCardBadge, ProjectOpenStep, ProjectRemote, RemoteProjectEntry, ToolWindowView, UndoTarget,
 } from './contributions';
+export { detachModule } from './popout';
 export { confirmThenRun, DIALOG_BUSY, isDialogOpen, promptThenRun, showAlert, showConfirm, showPrompt } from './dialogs';
 export type { AlertOptions, ConfirmOptions, PromptOptions } from './dialogs';
 export { showToast } from './toast';

@@ -37,6 +37,7 @@ import { checkProjectShape, createProject, readProjectList, repairProject, type 
 import type { KvBackend } from './backend';
 import { ChangeFeed } from './change-feed';
 import { projectsDiffer } from './diff';
+import { mergeProject } from './merge';
 import { IndexedDbBackend } from './idb-backend';
 import {
   CHANNEL_NAME, DB_NAME, LAST_PROJECT_KEY, LEGACY_BACKUP_PREFIX, PROJECTS_KEY, UNREADABLE_BACKUP_PREFIX, backupKey,
@@ -349,7 +350,8 @@ export class ProjectStore {
   /**
    * Reads the stored list again (after this window's own writes are done), repairs it and takes
    * over what other windows changed; returns the changed ids, which the listeners also get.
-   * A project whose in-memory copy is newer (later `modifiedAt`) stays and is written again.
+   * A project that this window changed too is merged record by record (see merge.ts) and the
+   * result written again.
    */
   reloadFromStorage(): Promise<string[]> {
     const run = this.reloadTail.then(() => this.reload());
@@ -780,19 +782,36 @@ export class ProjectStore {
         readable.add(id);
         continue;
       }
-      const incoming = await records.readChanged(id, v, index.changes[id], own);
+      // This window's copy holds edits not yet stored, or the other window wrote without having
+      // seen this window's last commit: merge record by record instead of trading whole projects.
+      const change = index.changes[id];
+      const dirty = own !== null && records.differsFromStored(own);
+      const unseen = own !== null && records.isLoaded(own) && change !== undefined && change.from !== records.knownVersion(id);
+      const base = dirty && !unseen ? records.storedCopy(id) : null;
+      const incoming = await records.readChanged(id, v, change, own);
       if (!incoming) {
         if (own) next.push(own);
         continue;
       }
       readable.add(id);
+      const repaired = records.isLoaded(incoming) ? this.repairOne(incoming).project : incoming;
+      if (own && (dirty || unseen) && records.isLoaded(own) && records.isLoaded(repaired)) {
+        const merged = mergeProject(base, own, repaired, dirty ? {} : { ownWins: false });
+        next.push(merged.tookIncoming ? merged.project : own);
+        if (merged.writeBack) {
+          records.mark(id);
+          keptNewer = true;
+        }
+        if (merged.tookIncoming) changed.push(id);
+        continue;
+      }
       if (own && isNewer(own.modifiedAt, incoming.modifiedAt)) {
         next.push(own);
         records.mark(id);
         keptNewer = true;
         continue;
       }
-      next.push(records.isLoaded(incoming) ? this.repairOne(incoming).project : incoming);
+      next.push(repaired);
       changed.push(id);
     }
     for (const own of mine.values()) {
@@ -828,7 +847,11 @@ export class ProjectStore {
       } else if (!projectsDiffer(own, project)) {
         next.push(own);
       } else if (isNewer(own.modifiedAt, project.modifiedAt)) {
-        next.push(own);
+        // This window's copy is later: keep its edits, and take the other window's added or
+        // changed records too (no common base is known here, so nothing is dropped).
+        const merged = mergeProject(null, own, project);
+        next.push(merged.tookIncoming ? merged.project : own);
+        if (merged.tookIncoming) changed.push(project.id);
         keptNewer = true;
       } else {
         next.push(project);

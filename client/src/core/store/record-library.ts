@@ -269,6 +269,17 @@ export class RecordLibrary {
     return isLibraryIndex(index) ? index : null;
   }
 
+  /** Whether this window's copy of a project holds changes it has not stored yet. */
+  differsFromStored(project: Project): boolean {
+    const stored = this.stored.get(project.id);
+    if (!stored || stored.v === null || this.unloaded.has(project)) return false;
+    try {
+      return planProject(project, stored, allMarks(), true) !== null;
+    } catch {
+      return true;
+    }
+  }
+
   /** The version this window knows for a project (null: never stored or read here). */
   knownVersion(id: string): string | null {
     return this.stored.get(id)?.v ?? null;

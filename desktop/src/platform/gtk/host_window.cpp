@@ -127,12 +127,35 @@ std::string HostWindow::currentUri() const {
   return uri ? uri : "";
 }
 
+void HostWindow::load(const std::string& url) { webkit_web_view_load_uri(webview_, url.c_str()); }
+
+void HostWindow::setOnResized(std::function<void(double, double, bool)> listener) {
+  if (!window_) return;
+  onResized_ = std::move(listener);
+  gtk_window_get_size(window_, &lastWidth_, &lastHeight_);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
+}
+
+gboolean HostWindow::onConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  if (!self->window_ || !self->onResized_) return FALSE;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(self->window_, &width, &height);  // logical pixels
+  if (width == self->lastWidth_ && height == self->lastHeight_) return FALSE;  // a move only
+  self->lastWidth_ = width;
+  self->lastHeight_ = height;
+  self->onResized_(width, height, self->maximized());
+  return FALSE;
+}
+
 bool HostWindow::maximized() const { return window_ && gtk_window_is_maximized(window_); }
 
 void HostWindow::apply(WindowAction action) {
   if (!window_) return;
   switch (action) {
     case WindowAction::Show: gtk_widget_show(GTK_WIDGET(window_)); break;
+    case WindowAction::Hide: gtk_widget_hide(GTK_WIDGET(window_)); break;
     case WindowAction::Focus: gtk_window_present(window_); break;
     case WindowAction::Unminimize: gtk_window_deiconify(window_); break;
     case WindowAction::Minimize: gtk_window_iconify(window_); break;

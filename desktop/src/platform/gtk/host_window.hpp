@@ -43,6 +43,9 @@ class HostWindow {
   bool alive() const { return window_ != nullptr; }
   GtkWindow* window() const { return window_; }
   std::string currentUri() const;
+  void load(const std::string& url);
+  // Hears every change of the inner size (logical pixels) and whether the window is maximised.
+  void setOnResized(std::function<void(double width, double height, bool maximized)> listener);
 
   void apply(WindowAction action);
   void setAlwaysOnTop(bool value);
@@ -70,6 +73,7 @@ class HostWindow {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer self);
+  static gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer self);
 
   std::string pageApiScript() const;
   void requestClose();
@@ -85,6 +89,9 @@ class HostWindow {
   bool alwaysOnTop_ = false;
   bool fullscreen_ = false;
   std::function<void()> onFocus_;
+  std::function<void(double, double, bool)> onResized_;
+  int lastWidth_ = 0;
+  int lastHeight_ = 0;
   bool closing_ = false;
   guint closeTimer_ = 0;
   GCancellable* closeCancel_ = nullptr;

@@ -137,6 +137,24 @@ std::optional<MonitorInfo> GtkWindowSystem::windowMonitor(const std::string& lab
   return result ? *result : std::nullopt;
 }
 
+std::optional<std::string> GtkWindowSystem::currentUrl(const std::string& label) {
+  return withWindow<std::string>(label, [](HostWindow& w) { return w.currentUri(); });
+}
+
+bool GtkWindowSystem::navigate(const std::string& label, const std::string& url) {
+  return withWindow<bool>(label, [&url](HostWindow& w) {
+           w.load(url);
+           return true;
+         }).value_or(false);
+}
+
+bool GtkWindowSystem::onResized(const std::string& label, std::function<void(double, double, bool)> listener) {
+  return withWindow<bool>(label, [&listener](HostWindow& w) {
+           w.setOnResized(std::move(listener));
+           return true;
+         }).value_or(false);
+}
+
 void GtkWindowSystem::addPageGoneListener(std::function<void(const std::string&)> listener) {
   scheduler_.callOnUi<bool>([this, &listener] {
     pageGoneListeners_.push_back(std::move(listener));

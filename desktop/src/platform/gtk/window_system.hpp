@@ -30,6 +30,9 @@ class GtkWindowSystem final : public WindowSystem {
   std::optional<MonitorGeometry> monitorOf(const std::string& label) override;
   std::vector<MonitorInfo> monitors() override;
   std::optional<MonitorInfo> windowMonitor(const std::string& label) override;
+  std::optional<std::string> currentUrl(const std::string& label) override;
+  bool navigate(const std::string& label, const std::string& url) override;
+  bool onResized(const std::string& label, std::function<void(double, double, bool)> listener) override;
   void addPageGoneListener(std::function<void(const std::string& label)> listener) override;
   std::optional<std::string> openExternal(const std::string& url, const std::string& label) override;
 

@@ -16,8 +16,8 @@ export {
 } from './ops';
 export type { CharacterPatch } from './ops';
 export {
-  bindAllRelations, bindRelationsFromDescription, draftCharacters, graphCharacters, isDraft, relationBetween, removeCharacter,
-  suggestRelationLabel,
+  UNKNOWN_TRAIT, bindAllMessage, bindAllRelations, bindRelationsFromDescription, charactersOf, draftCharacters, graphCharacters, isDraft,
+  nameOf, otherEnd, relationBetween, relationsOf, removeCharacter, suggestRelationLabel,
 } from './records';
 export type { BindAllResult, BindResult } from './records';
 export { DEFAULT_GROWTH_TITLE, UNTITLED_CHAPTER_LABEL, bookChapters, growthEntries, mergeChangelog, resolveChapterLabel } from './growth';

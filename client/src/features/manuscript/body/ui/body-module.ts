@@ -263,6 +263,9 @@ export class BodyModule implements Body {
             @click=${(e: Event) => void openFindBar(this, e.currentTarget as HTMLElement)}>
             <i class="fa-solid fa-magnifying-glass" aria-hidden="true"></i><span>查找与替换</span></button>
           ${this.slot('toolbarAfterFind')}
+          <button type="button" class="novel-toolbar-btn" id="novelOutlineWindowBtn" data-module-popout="outline"
+            title="在新窗口打开「大纲与细纲」（无侧栏）">
+            <i class="fa-solid fa-list-ol" aria-hidden="true"></i><span>大纲与细纲</span></button>
           <button type="button" class="novel-toolbar-btn" id="exportNovelBtn" title="导出正文"
             @click=${() => this.openExport()}><i class="fa-solid fa-file-export" aria-hidden="true"></i><span>导出正文</span></button>
         </div>
