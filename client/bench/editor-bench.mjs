@@ -3,7 +3,8 @@
 // characters. It reports, in milliseconds:
 //   keystroke   – typing in the 200,000-character chapter: key press to the end of the next frame
 //                 (median and worst), and how many key presses took longer than a frame by the
-//                 browser's own event timing (16 ms threshold)
+//                 browser's own event timing (16 ms threshold), then the same in a plain
+//                 <textarea> with the same text in the same page, and the ratio of the medians
 //   list        – drawing the module with the 3,000-row chapter list (opening a chapter), and
 //                 redrawing the list alone (collapsing a volume), each with its layout
 //   search      – one full-text query over the book, results drawn and laid out
@@ -137,11 +138,15 @@ try {
     ta.focus();
     ta.setSelectionRange(150_000, 150_000);
     window.__keyTimes = [];
-    window.__slowEvents = 0;
+    window.__keyStamps = [];
+    window.__slowStarts = [];
+    // One key press raises keydown and keypress; either may be the slow one, so slow entries are
+    // collected here and counted per key press below.
     new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) if (e.name === 'keydown' || e.name === 'keypress') window.__slowEvents += 1;
+      for (const e of list.getEntries()) if (e.name === 'keydown' || e.name === 'keypress') window.__slowStarts.push(e.startTime);
     }).observe({ type: 'event', durationThreshold: 16, buffered: false });
-    ta.addEventListener('keydown', () => {
+    ta.addEventListener('keydown', (e) => {
+      window.__keyStamps.push(e.timeStamp);
       const t0 = performance.now();
       requestAnimationFrame(() => {
         const ch = new MessageChannel();
@@ -156,7 +161,53 @@ try {
   }
   await page.keyboard.press('Enter');
   await page.waitForTimeout(100);
-  const keys = await page.evaluate(() => ({ times: window.__keyTimes, slow: window.__slowEvents, length: document.getElementById('novelBodyTextarea').value.length }));
+  const keys = await page.evaluate(() => {
+    // A slow event belongs to the latest key press that started at or before it.
+    const stamps = window.__keyStamps;
+    const slowPresses = new Set();
+    for (const start of window.__slowStarts) {
+      let press = -1;
+      for (let i = 0; i < stamps.length; i += 1) if (stamps[i] <= start + 1) press = i;
+      if (press >= 0) slowPresses.add(press);
+    }
+    return { times: window.__keyTimes, presses: stamps.length, slow: slowPresses.size, length: document.getElementById('novelBodyTextarea').value.length };
+  });
+
+  // ---- the same keystrokes in a plain <textarea> holding the same text, for comparison ----
+  const plain = await page.evaluate(() => {
+    const editor = document.getElementById('novelBodyTextarea');
+    const r = editor.getBoundingClientRect();
+    const ta = document.createElement('textarea');
+    ta.id = 'benchPlainTextarea';
+    ta.value = editor.value;
+    const cs = getComputedStyle(editor);
+    Object.assign(ta.style, {
+      position: 'fixed', left: `${r.left}px`, top: `${r.top}px`, width: `${r.width}px`, height: `${r.height}px`, zIndex: 99999,
+      font: cs.font, lineHeight: cs.lineHeight, padding: cs.padding,
+    });
+    document.body.append(ta);
+    ta.focus();
+    ta.setSelectionRange(150_000, 150_000);
+    window.__plainTimes = [];
+    ta.addEventListener('keydown', () => {
+      const t0 = performance.now();
+      requestAnimationFrame(() => {
+        const ch = new MessageChannel();
+        ch.port1.onmessage = () => window.__plainTimes.push(performance.now() - t0);
+        ch.port2.postMessage(0);
+      });
+    }, true);
+    return ta.value.length;
+  });
+  for (let i = 0; i < 30; i += 1) {
+    await page.keyboard.type('a');
+    await page.waitForTimeout(30);
+  }
+  const plainTimes = await page.evaluate(() => {
+    document.getElementById('benchPlainTextarea').remove();
+    document.getElementById('novelBodyTextarea').focus();
+    return window.__plainTimes;
+  });
 
   // ---- autosave of the book ----
   const autosave = await page.evaluate(async () => {
@@ -184,7 +235,8 @@ try {
   console.log(`chapter list (${list.rows} rows drawn of ${CHAPTERS + 1})      open+draw median ${fmt(median(list.open))}   worst ${fmt(Math.max(...list.open))}`);
   console.log(`                              list redraw median ${fmt(median(list.redraw))}   worst ${fmt(Math.max(...list.redraw))}`);
   console.log(`full-text search per query    median ${fmt(median(search.times))}   worst ${fmt(Math.max(...search.times))}   (${search.times.length} queries)`);
-  console.log(`keystroke → next frame (200k) median ${fmt(median(keys.times))}   worst ${fmt(Math.max(...keys.times))}   over 16 ms by event timing: ${keys.slow}/${keys.times.length}`);
+  console.log(`keystroke → next frame (200k) median ${fmt(median(keys.times))}   worst ${fmt(Math.max(...keys.times))}   key presses over 16 ms by event timing: ${keys.slow}/${keys.presses}`);
+  console.log(`plain <textarea> (${plain.toLocaleString('en')})     median ${fmt(median(plainTimes))}   worst ${fmt(Math.max(...plainTimes))}   editor/plain median ${(median(keys.times) / median(plainTimes)).toFixed(2)}×`);
   console.log(`autosave of the book          longest frame gap ${fmt(autosave.maxGap)}`);
 } finally {
   await browser.close();

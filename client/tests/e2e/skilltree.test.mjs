@@ -69,6 +69,50 @@ async function screenOf(tree, x, y) {
   return { x: box.x + x * tree.viewScale + tree.viewOffsetX, y: box.y + y * tree.viewScale + tree.viewOffsetY };
 }
 
+/** Applies a preset the way a change made in another window arrives, and waits for it. */
+async function switchPreset(bg) {
+  await page.evaluate(async (key) => {
+    localStorage.setItem('vellam_theme_bg', key);
+    const applied = new Promise((resolve) => window.addEventListener('vellam:theme-bg', resolve, { once: true }));
+    window.dispatchEvent(new StorageEvent('storage', { key: null }));
+    await applied;
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  }, bg);
+}
+
+const luminance = ([r, g, b]) => {
+  const f = (v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
+  return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+};
+const contrast = (a, b) => {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+};
+
+/**
+ * Reads the main canvas: the stage colour in a corner, and inside the box of the card at canvas
+ * point (x, y) its fill (the commonest colour) and every pixel seen (the name's type among them).
+ */
+async function canvasColours(tree, x, y) {
+  const c = { x: x * tree.viewScale + tree.viewOffsetX, y: y * tree.viewScale + tree.viewOffsetY };
+  return page.evaluate(({ c, half }) => {
+    const canvas = document.getElementById('skillTreeCanvas');
+    const k = canvas.width / canvas.getBoundingClientRect().width;
+    const g = canvas.getContext('2d');
+    const px = (x, y) => Array.from(g.getImageData(Math.round(x * k), Math.round(y * k), 1, 1).data.slice(0, 3));
+    const counts = new Map();
+    const seen = [];
+    for (let dx = -half.w + 6; dx <= half.w - 6; dx += 1)
+      for (let dy = -half.h + 6; dy <= half.h - 6; dy += 2) {
+        const p = px(c.x + dx, c.y + dy);
+        seen.push(p);
+        counts.set(p.join(), (counts.get(p.join()) ?? 0) + 1);
+      }
+    const fill = [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
+    return { stage: px(4, 4), fill, seen };
+  }, { c, half: { w: Math.floor(74 * tree.viewScale), h: Math.floor(26 * tree.viewScale) } });
+}
+
 const cards = (t) => t.nodes.filter((n) => n.kind === 'card' && n.status !== 'draft');
 const endpoints = (t) => t.nodes.filter((n) => n.kind === 'endpoint');
 const hasEdge = (t, a, b) => t.edges.some((e) => e.from === a.id && e.to === b.id);
@@ -273,6 +317,53 @@ describe('skill trees in Chromium', () => {
     await second.click('.skilltree-notice--error button');
     await second.waitForSelector('#skillTreeAddRootBtn:not([disabled])', { timeout: 10000 });
     await second.close();
+  });
+
+  it('draws the canvas in the theme\'s colours, readable under 夜间墨 and 素白', async () => {
+    await page.click('#skillTreeMenuBtn');
+    await page.click('.skilltree-tree-menu__templates [data-template="horizontal-mind-tree"]');
+    await answerPrompt('配色');
+    const tree = await waitForTree((t) => t.label === '配色' && t.nodes.length === 13, 'got the template');
+    const root = cards(tree).reduce((a, b) => (b.x < a.x ? b : a));
+    const stages = {};
+    for (const preset of ['dusk', 'white']) {
+      await switchPreset(preset);
+      await page.waitForTimeout(100);
+      const { stage, fill, seen } = await canvasColours(tree, root.x, root.y);
+      const text = seen.reduce((best, p) => (contrast(p, fill) > contrast(best, fill) ? p : best), fill);
+      assert.ok(contrast(text, fill) >= 4.5, `${preset}: card name ${text} on ${fill} reads ${contrast(text, fill).toFixed(2)}:1`);
+      stages[preset] = luminance(stage);
+      await page.screenshot({ path: path.join(shots, `skilltree-theme-${preset}.png`) });
+    }
+    assert.ok(stages.dusk < 0.2, `the stage is dark under 夜间墨 (luminance ${stages.dusk.toFixed(3)})`);
+    assert.ok(stages.white > 0.6, `the stage is light under 素白 (luminance ${stages.white.toFixed(3)})`);
+  });
+
+  it('keeps the dragged card in sight under the pointer, the info panel stepping aside', async () => {
+    let tree = await storedTree();
+    const card = cards(tree).reduce((a, b) => (b.x < a.x ? b : a));
+    const at = await screenOf(tree, card.x, card.y);
+    await page.mouse.click(at.x, at.y);
+    await page.waitForSelector('#skillTreeInfoPanel:not([hidden])');
+    await page.waitForTimeout(1000); // the view, panned to show the card beside the panel, is saved
+    tree = await storedTree();
+    const from = await screenOf(tree, card.x, card.y);
+    const panel = await page.locator('#skillTreeInfoPanel').boundingBox();
+    assert.ok(from.x - 74 * tree.viewScale >= panel.x + panel.width - 1, 'the selected card shows beside the panel');
+
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    const to = { x: panel.x + panel.width / 2, y: from.y + 40 };
+    await page.mouse.move(to.x, to.y, { steps: 10 });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await page.locator('#skillTreeInfoPanel').getAttribute('hidden'), '', 'the panel steps aside during the drag');
+    assert.equal(await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.id, to), 'skillTreeCanvas', 'the card under the pointer is in sight');
+    await page.screenshot({ path: path.join(shots, 'skilltree-drag.png') });
+    await page.mouse.up();
+    await page.waitForSelector('#skillTreeInfoPanel:not([hidden])');
+    const moved = (await waitForTree((t) => t.nodes.some((n) => n.id === card.id && n.layoutLocked), 'kept the move')).nodes.find((n) => n.id === card.id);
+    const expected = { x: card.x + Math.round((to.x - from.x) / tree.viewScale / 40) * 40, y: card.y + Math.round((to.y - from.y) / tree.viewScale / 40) * 40 };
+    assert.deepEqual([moved.x, moved.y], [expected.x, expected.y], 'the card went where the pointer took it');
   });
 
   it('keeps the last tree and says so with "知道了"', async () => {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/acceleration.hpp"
 #include "app/command_groups.hpp"
 #include "core/cli.hpp"
 #include "platform/gtk/host.hpp"
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
     }
     parsed.options.pageRoot = root.string();
   }
+  vellam::app::chooseAccelerationPolicy();
   return vellam::gtk::runHost(parsed.options, vellam::app::registerCommandGroups);
 }

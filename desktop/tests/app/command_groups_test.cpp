@@ -1,8 +1,12 @@
 // The composition root offers exactly the host's command table.
 #include "app/command_groups.hpp"
+#include "app/acceleration.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,30 @@ TEST(CommandGroups, RegisterEveryCommandOnceAndOnlySecretGetIsSecret) {
     if (registry.resultIsSecret(name)) secret.push_back(name);
   }
   EXPECT_EQ(secret, std::vector<std::string>{"secret_get"});
+}
+
+// Compositing stays on only with a GPU render node; a forced choice in the environment wins.
+TEST(AccelerationPolicy, CompositingFollowsTheRenderNodeUnlessForced) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vellam-dri-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "card0").put('x');
+  ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  EXPECT_FALSE(app::hasGpuRenderNode(dir)) << "a display card alone is no render node";
+  EXPECT_TRUE(app::chooseAccelerationPolicy(dir));
+  EXPECT_STREQ(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
+
+  ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  std::ofstream(dir / "renderD128").put('x');
+  EXPECT_TRUE(app::hasGpuRenderNode(dir));
+  EXPECT_FALSE(app::chooseAccelerationPolicy(dir));
+  EXPECT_EQ(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), nullptr);
+
+  ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  EXPECT_TRUE(app::chooseAccelerationPolicy(dir)) << "forced off";
+  ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "0", 1);
+  EXPECT_FALSE(app::chooseAccelerationPolicy(std::filesystem::path("/nonexistent"))) << "forced on";
+  ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -89,6 +89,15 @@ LinkOutcome linkOnRelease(TreeModel& t, int d, int target, Point before, const N
       const int old = t.parentOf(d);
       if (old >= 0) t.setParent(target, old);
       else t.clearParent(target);
+      // The swap turns the line between the two around, and the lines that fed the dropped card
+      // now feed its former child, so the drawing matches the new hierarchy.
+      t.removeEdge(d, target);
+      const std::vector<int> feeding = t.in(d);
+      for (int x : feeding) {
+        if (x == target) continue;
+        t.removeEdge(x, d);
+        t.addEdge(x, target, newId());
+      }
     }
     if (!t.isAncestor(d, target)) t.setParent(d, target);
     t.addEdge(target, d, newId());
@@ -186,7 +195,7 @@ NewNode addCard(TreeModel& t, Point at, const std::string& name, const NewId& ne
 NewNode addEndpoint(TreeModel& t, Point at, const NewId& newId) { return addNode(t, at, NodeKind::Endpoint, {}, newId); }
 
 NewNode addChild(TreeModel& t, int p, const NewId& newId) {
-  const NewNode n = addCard(t, childOffset(t, p), "新支点", newId);
+  const NewNode n = addCard(t, childPosition(t, p), "新支点", newId);
   if (n.created) {
     linkWithRule(t, p, n.index, newId);
     postEditUpdate(t, {n.index}, newId);
@@ -249,7 +258,7 @@ std::optional<NewNode> insertBranch(TreeModel& t, int p, int c, Point s, const N
     j = addEndpoint(t, s, newId).index;
     splitThrough(t, p, c, j, newId);
   }
-  const NewNode n = addCard(t, childOffset(t, j), "新支点", newId);
+  const NewNode n = addCard(t, childPosition(t, j), "新支点", newId);
   if (n.created) {
     linkWithRule(t, j, n.index, newId);
     postEditUpdate(t, {n.index}, newId);

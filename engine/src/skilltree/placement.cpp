@@ -1,5 +1,6 @@
 #include "skilltree/placement.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellam::skilltree {
@@ -40,6 +41,49 @@ Point childOffset(const TreeModel& t, int p) {
       break;
   }
   return snap(Point{pp.x + dx, pp.y + dy});
+}
+
+namespace {
+
+// A card at q would not overlap another card's box nor hide an endpoint (its hit disc).
+bool freeForCard(const TreeModel& t, Point q) {
+  for (int i = 0; i < t.size(); ++i) {
+    if (!t.placed(i)) continue;
+    const Point pi = t.pos(i);
+    const double dx = std::fabs(pi.x - q.x), dy = std::fabs(pi.y - q.y);
+    if (t.isCard(i) ? (dx < kCardW && dy < kCardH)
+                    : (dx <= kCardHalfW + kEndpointHit && dy <= kCardHalfH + kEndpointHit))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Point childPosition(const TreeModel& t, int p) {
+  const Point q0 = childOffset(t, p);
+  for (int i = 0; i < t.size(); ++i)
+    if (i != p && t.placedCard(i) && t.pos(i) == q0) return q0;
+  Point grow{0, -1}, across{1, 0};
+  switch (t.layout()) {
+    case LayoutKind::Horizontal: grow = {1, 0}; across = {0, 1}; break;
+    case LayoutKind::Hub: {
+      const Dir d = directionFrom(t.centre(), t.pos(p));
+      grow = dirVector(d);
+      across = (d == Dir::Left || d == Dir::Right) ? Point{0, 1} : Point{1, 0};
+      break;
+    }
+    case LayoutKind::Classic: break;
+  }
+  // Fewest grid steps first; among equals, the fewest steps along the fan.
+  constexpr int kReach = 24;
+  for (int total = 0; total <= 2 * kReach; ++total)
+    for (int j = std::max(0, total - kReach); j <= std::min(total, kReach); ++j) {
+      const int i = total - j;
+      const Point q{q0.x + (grow.x * i + across.x * j) * kGrid, q0.y + (grow.y * i + across.y * j) * kGrid};
+      if (freeForCard(t, q)) return q;
+    }
+  return q0;
 }
 
 Point stubPosition(const TreeModel& t, int e) {
@@ -107,7 +151,11 @@ void recentreEndpoints(const TreeModel& t, std::vector<Point>& ps, bool full) {
     for (int l : far)
       if (distance(at(l), po) > distance(at(best), po)) best = l;
     const Point pl = at(best);
-    ps[static_cast<std::size_t>(x)] = snap(Point{(po.x + pl.x) / 2, (po.y + pl.y) / 2});
+    // A horizontal tree fans its children up and down: midpoints would put the endpoints of one
+    // fan on a single vertical, each line running through the others' endpoints. There the
+    // endpoint stands halfway across on its far node's row, and the fan branches from one trunk.
+    const double y = t.layout() == LayoutKind::Horizontal ? pl.y : (po.y + pl.y) / 2;
+    ps[static_cast<std::size_t>(x)] = snap(Point{(po.x + pl.x) / 2, y});
   }
 }
 

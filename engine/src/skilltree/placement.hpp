@@ -10,6 +10,11 @@ namespace vellam::skilltree {
 
 // Position of a new child card of node p (snapped).
 Point childOffset(const TreeModel& t, int p);
+// Where a new child card of p actually goes: childOffset, unless that point lies on p or on an
+// endpoint, or overlaps another card. Then the nearest free grid point is taken, stepping away
+// from p in the growth direction and along the fan (fewest steps first, the fan step last).
+// An existing card standing exactly at childOffset is kept as the answer (it gets selected).
+Point childPosition(const TreeModel& t, int p);
 // Position of a new endpoint extending endpoint e (snapped).
 Point stubPosition(const TreeModel& t, int e);
 

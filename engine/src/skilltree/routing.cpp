@@ -97,13 +97,22 @@ Point plus(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 
 }  // namespace
 
-bool routeValid(const Route& raw, Point e, Side ss, Side es) {
-  Route r = raw;
-  normalise(r);
+namespace {
+
+// Validity of a route without repeated consecutive points (no copy: candidates are many).
+bool normalisedRouteValid(const Route& r, Point e, Side ss, Side es) {
   if (r.size() < 2 || r.back() != e) return false;
   for (std::size_t i = 1; i < r.size(); ++i)
     if (r[i - 1].x != r[i].x && r[i - 1].y != r[i].y) return false;
   return leaves(ss, r[0], r[1]) && enters(es, r[r.size() - 2], r.back());
+}
+
+}  // namespace
+
+bool routeValid(const Route& raw, Point e, Side ss, Side es) {
+  Route r = raw;
+  normalise(r);
+  return normalisedRouteValid(r, e, ss, es);
 }
 
 void RoutedSegments::add(const Route& r) {
@@ -140,9 +149,31 @@ int RoutedSegments::crossings(Point a, Point b) const {
   return count;
 }
 
+void RoutedSegments::addObstacle(Point p) {
+  obstacleXsByY_[p.y + 0.0].push_back(p.x);
+  obstacleYsByX_[p.x + 0.0].push_back(p.y);
+}
+
+int RoutedSegments::obstaclesOn(Point a, Point b) const {
+  const bool horizontal = a.y == b.y;
+  const auto& byLine = horizontal ? obstacleXsByY_ : obstacleYsByX_;
+  const auto it = byLine.find((horizontal ? a.y : a.x) + 0.0);
+  if (it == byLine.end()) return 0;
+  const double lo = horizontal ? std::min(a.x, b.x) : std::min(a.y, b.y);
+  const double hi = horizontal ? std::max(a.x, b.x) : std::max(a.y, b.y);
+  int count = 0;
+  for (const double v : it->second) {
+    const Point p = horizontal ? Point{v, a.y} : Point{a.x, v};
+    if (v >= lo && v <= hi && p != ownA_ && p != ownB_) ++count;
+  }
+  return count;
+}
+
 namespace {
 
+// A line through a foreign endpoint reads as joined to it, so that weighs most.
 struct Score {
+  int obstacles = 0;
   double overlap = 0;
   int crossings = 0;
   int bends = 0;
@@ -156,6 +187,7 @@ Score scoreRoute(const Route& r, const RoutedSegments* routed) {
   for (std::size_t i = 1; i < r.size(); ++i) {
     s.length += std::fabs(r[i].x - r[i - 1].x) + std::fabs(r[i].y - r[i - 1].y);
     if (routed) {
+      s.obstacles += routed->obstaclesOn(r[i - 1], r[i]);
       s.overlap += routed->overlap(r[i - 1], r[i]);
       s.crossings += routed->crossings(r[i - 1], r[i]);
     }
@@ -169,7 +201,7 @@ class Chooser {
 
   void offer(Route r) {
     normalise(r);
-    if (!routeValid(r, e_, ss_, es_)) return;
+    if (!normalisedRouteValid(r, e_, ss_, es_)) return;
     const Score s = scoreRoute(r, routed_);
     if (best_) {
       if (s > score_) return;
@@ -225,8 +257,11 @@ Route elbow(Point a, Point b) {
   return {a, {a.x, my}, {b.x, my}, b};
 }
 
+// One allocation per candidate.
 Route join(const Route& prefix, std::initializer_list<Point> rest) {
-  Route r = prefix;
+  Route r;
+  r.reserve(prefix.size() + rest.size());
+  r.insert(r.end(), prefix.begin(), prefix.end());
   r.insert(r.end(), rest.begin(), rest.end());
   return r;
 }
@@ -412,8 +447,12 @@ void routePlans(const TreeModel& t, Point centre, std::vector<Plan>& plans, bool
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return length[a] > length[b]; });
 
   RoutedSegments routed;
+  if (scoreRouted)
+    for (int n = 0; n < t.size(); ++n)
+      if (t.placedEndpoint(n)) routed.addObstacle(t.pos(n));
   for (std::size_t i : order) {
     const Plan& pl = plans[i];
+    routed.setOwnEnds(t.pos(pl.edge.from), t.pos(pl.edge.to));
     std::optional<Route> r;
     if (spokeFanApplies(t, pl.edge.from)) r = spokeFanRoute(t, centre, pl);
     if (!r && pl.hasBus) r = busRoute(pl);

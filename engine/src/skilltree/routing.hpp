@@ -43,9 +43,16 @@ class RoutedSegments {
   double overlap(Point a, Point b) const;
   int crossings(Point a, Point b) const;
 
+  // Endpoints a line must not run through unless it starts or ends there (`setOwnEnds`).
+  void addObstacle(Point p);
+  void setOwnEnds(Point a, Point b) { ownA_ = a; ownB_ = b; }
+  int obstaclesOn(Point a, Point b) const;
+
  private:
   struct Span { double lo, hi; };
   std::map<double, std::vector<Span>> horizontalByY_, verticalByX_;
+  std::map<double, std::vector<double>> obstacleXsByY_, obstacleYsByX_;
+  Point ownA_, ownB_;
 };
 
 // Best candidate from s to e (lane offsets p, g); nullopt when none is valid.

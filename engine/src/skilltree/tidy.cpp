@@ -10,6 +10,13 @@ namespace vellam::skilltree {
 
 namespace {
 
+constexpr double kRootSpacing = 400;
+constexpr double kClassicStep = 160;
+// Cards are 148 wide: a step of 160 to the right would leave 12 units between parent and child,
+// too little for the endpoint between them and for lines to enter the child from its left. Four
+// grid steps of clearance on each side of the endpoint keep the lines apart.
+constexpr double kHorizontalStep = 320;
+
 bool keeps(const TreeModel& t, int i, bool full) {
   const auto& n = t.node(i);
   return !full && (n.layoutLocked || (t.isEndpoint(i) && n.pinned));
@@ -96,15 +103,21 @@ class Planner {
       return pa.x < pb.x || (pa.x == pb.x && pa.y < pb.y);
     });
     if (roots.empty()) return;
-    const double r = static_cast<double>(roots.size());
-    const Point anchor = roots.size() == 1 ? t_.pos(roots.front()) : viewCentre;
+    if (roots.size() == 1) {
+      plan(roots.front(), t_.pos(roots.front()));
+      return;
+    }
+    // Several roots stand side by side across the growth direction (a horizontal tree grows to
+    // the right, so its roots stack downwards), each taking at least the root spacing and never
+    // less than its subtree's breadth, so neighbouring subtrees cannot overlap.
+    std::vector<double> slot;
+    double total = 0;
+    for (int root : roots) total += slot.emplace_back(std::max(kRootSpacing, breadth(root)));
+    double cursor = -total / 2;
     for (std::size_t i = 0; i < roots.size(); ++i) {
-      Point at = anchor;
-      if (roots.size() > 1) {
-        at.x += (static_cast<double>(i) - (r - 1) / 2) * 400;
-        if (classic_) at.y += 400;
-      }
-      plan(roots[i], at);
+      const double offset = cursor + slot[i] / 2;
+      cursor += slot[i];
+      plan(roots[i], classic_ ? Point{viewCentre.x + offset, viewCentre.y + 400} : Point{viewCentre.x, viewCentre.y + offset});
     }
   }
 
@@ -178,7 +191,7 @@ class Planner {
       const double b = breadth(c);
       const double offset = cursor + b / 2;
       cursor += b;
-      plan(c, classic_ ? Point{self.x + offset, self.y - 160} : Point{self.x + 160, self.y + offset});
+      plan(c, classic_ ? Point{self.x + offset, self.y - kClassicStep} : Point{self.x + kHorizontalStep, self.y + offset});
     }
   }
 

@@ -1,11 +1,17 @@
 // Boot splash (`vellamBootSplash`, static in the page). Progress creeps towards 86 % while the
 // application starts; finishing waits for fonts (at most 2800 ms), two frames and a minimum show
 // time of 520 ms, then fades the splash out and removes it 320 ms later.
+//
+// A window that is not shown yet gets no frames (the desktop host shows it once the page says it
+// is ready), so the wait for frames is bounded by SPLASH_FRAME_WAIT_MS. The fading splash lets
+// every pointer event through, so the page is usable from the start of the fade: finishing
+// resolves then, and the splash is removed when the fade has run.
 
 export const SPLASH_TICK_MS = 48;
 export const SPLASH_MIN_MS = 520;
 export const SPLASH_FONT_WAIT_MS = 2800;
 export const SPLASH_FADE_MS = 320;
+export const SPLASH_FRAME_WAIT_MS = 50;
 
 /** Progress (percent) shown after `elapsedMs` of start-up, before finishing begins. */
 export function splashProgress(elapsedMs: number): number {
@@ -49,7 +55,7 @@ const sleep = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
 const nextFrame = () =>
   new Promise<void>((r) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => r()) : setTimeout(r, 16)));
 
-/** Finishes the splash once; resolves after the splash element has been removed. */
+/** Finishes the splash once; resolves when the page is usable (the fade has started). */
 export function finishBootSplash(now: () => number = () => performance.now()): Promise<void> {
   if (!state) startBootSplash(now);
   const s = state!;
@@ -60,8 +66,7 @@ export function finishBootSplash(now: () => number = () => performance.now()): P
     setProgress(72);
     const fonts = document.fonts?.ready ?? Promise.resolve();
     await Promise.race([fonts.catch(() => undefined), sleep(SPLASH_FONT_WAIT_MS)]);
-    await nextFrame();
-    await nextFrame();
+    await Promise.race([nextFrame().then(nextFrame), sleep(SPLASH_FRAME_WAIT_MS)]);
     const left = SPLASH_MIN_MS - (now() - s.start);
     if (left > 0) await sleep(left);
     setStatus('即将进入…');
@@ -69,8 +74,7 @@ export function finishBootSplash(now: () => number = () => performance.now()): P
     el('vellamBootSplash')?.classList.add('vellam-boot-splash--out');
     document.documentElement.classList.replace('vellam-booting', 'vellam-boot-ready') ||
       document.documentElement.classList.add('vellam-boot-ready');
-    await sleep(SPLASH_FADE_MS);
-    el('vellamBootSplash')?.remove();
+    setTimeout(() => el('vellamBootSplash')?.remove(), SPLASH_FADE_MS);
   })();
   return s.finished;
 }

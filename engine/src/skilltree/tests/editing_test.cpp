@@ -54,6 +54,15 @@ TEST(LinkOnRelease, DroppingACardOnItsChildSwapsThem) {
   EXPECT_FALSE(f.t.isAncestor(f["a"], f["a"]));
 }
 
+TEST(LinkOnRelease, TheSwapTurnsTheLineAroundAndHandsOverTheParentLine) {
+  Fixture f(kChain);
+  linkOnRelease(f.t, f["a"], f["b"], {0, -200}, f.newId);
+  EXPECT_FALSE(f.t.hasEdge(f["a"], f["b"])) << "the old line A -> B is gone";
+  EXPECT_TRUE(f.t.hasEdge(f["r"], f["b"]));
+  EXPECT_FALSE(f.t.hasEdge(f["r"], f["a"]));
+  EXPECT_EQ(f.t.validEdges().size(), 3u);
+}
+
 TEST(LinkOnRelease, DropOnTheHubCentreLinksNothing) {
   Fixture f(R"({"schemaVersion":2,"layoutKind":"hub-neural","nodes":[
     {"id":"h","kind":"card","name":"中枢","x":0,"y":0,"hubCenter":true},

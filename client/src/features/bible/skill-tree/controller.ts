@@ -316,6 +316,14 @@ export class SkillTreeController {
   beginDrag(nodes: number[]): boolean {
     if (!this.session || !this.ready()) return false;
     this.dragging = this.session.beginDrag(nodes);
+    // The info panel steps aside while nodes move, so the dragged card stays in sight under the
+    // pointer (it comes back on release, and the view then shows the card beside it).
+    if (this.dragging) this.changed();
+    return this.dragging;
+  }
+
+  /** Nodes are being dragged. */
+  isDragging(): boolean {
     return this.dragging;
   }
 

@@ -5,6 +5,7 @@
  */
 import type { EngineTree } from './engine';
 import { edgeEnds, indexById, isCard, isEndpoint, isPlaced, nodeName, nodeX, nodeY } from './model';
+import type { Palette } from './palette';
 import { CARD_H, CARD_W, toScreen, type View } from './view';
 
 export const GRID = 40;
@@ -27,6 +28,7 @@ export interface Scene {
   rings: Ring[];
   /** Marquee corners in screen pixels. */
   marquee: { x0: number; y0: number; x1: number; y1: number } | null;
+  palette: Palette;
 }
 
 /** `text` cut with "…" so it fits `max` pixels in the context's current font. */
@@ -57,7 +59,7 @@ export function roundRect(ctx: CanvasRenderingContext2D, x: number, y: number, w
 function drawGrid(ctx: CanvasRenderingContext2D, s: Scene): void {
   const step = GRID * s.view.scale;
   if (step < 5) return;
-  ctx.strokeStyle = '#d6cfc0';
+  ctx.strokeStyle = s.palette.grid;
   ctx.lineWidth = 0.5;
   ctx.beginPath();
   const x0 = ((s.view.offsetX % step) + step) % step;
@@ -88,10 +90,10 @@ function drawLines(ctx: CanvasRenderingContext2D, s: Scene): void {
     const { from, to } = edgeEnds(e);
     const viaEndpoint = isEndpoint(s.tree.nodes[ids.get(from) ?? -1]) || isEndpoint(s.tree.nodes[ids.get(to) ?? -1]);
     ctx.globalAlpha = viaEndpoint ? 0.55 : 0.85;
-    strokeRoute(ctx, s.view, pts, '#b3926c', 2);
+    strokeRoute(ctx, s.view, pts, s.palette.line, 2);
   }
   ctx.globalAlpha = 1;
-  for (const edge of strong) strokeRoute(ctx, s.view, s.routes.get(edge)!, '#8a5a28', 3.5);
+  for (const edge of strong) strokeRoute(ctx, s.view, s.routes.get(edge)!, s.palette['line-hot'], 3.5);
 }
 
 function strokeRoute(ctx: CanvasRenderingContext2D, v: View, pts: number[], colour: string, width: number): void {
@@ -115,16 +117,16 @@ function drawEndpoints(ctx: CanvasRenderingContext2D, s: Scene): void {
     const pinned = n.pinned === true;
     ctx.beginPath();
     ctx.arc(p.x, p.y, (selected ? 11 : 10) * s.view.scale, 0, Math.PI * 2);
-    ctx.fillStyle = selected ? '#c07a2a' : pinned ? '#b8863a' : '#d9a066';
+    ctx.fillStyle = selected ? s.palette['endpoint-selected'] : pinned ? s.palette['endpoint-pinned'] : s.palette.endpoint;
     ctx.fill();
     if (pinned) {
-      ctx.strokeStyle = '#8a5a28';
+      ctx.strokeStyle = s.palette['endpoint-rim'];
       ctx.lineWidth = 2;
       ctx.stroke();
     }
     ctx.beginPath();
     ctx.arc(p.x, p.y, 5 * s.view.scale, 0, Math.PI * 2);
-    ctx.fillStyle = selected ? '#fff8eb' : '#fcf3e0';
+    ctx.fillStyle = selected ? s.palette['endpoint-inner-selected'] : s.palette['endpoint-inner'];
     ctx.fill();
   });
 }
@@ -140,60 +142,64 @@ function drawCards(ctx: CanvasRenderingContext2D, s: Scene): void {
     const c = toScreen(s.view, nodeX(n), nodeY(n));
     const strong = s.selected.has(i) || s.lineNodes.has(i);
     ctx.save();
-    ctx.shadowColor = 'rgba(0,0,0,0.12)';
+    ctx.shadowColor = s.palette['card-shadow'];
     ctx.shadowBlur = 8;
     ctx.shadowOffsetY = 2;
     roundRect(ctx, c.x - w / 2, c.y - h / 2, w, h, 10 * s.view.scale);
-    ctx.fillStyle = strong ? '#fff8eb' : '#fffcf5';
+    ctx.fillStyle = strong ? s.palette['card-fill-strong'] : s.palette['card-fill'];
     ctx.fill();
     ctx.restore();
-    ctx.strokeStyle = strong ? '#c07a2a' : '#e2b87a';
+    ctx.strokeStyle = strong ? s.palette['card-border-strong'] : s.palette['card-border'];
     ctx.lineWidth = strong ? 3 : 2;
     ctx.stroke();
-    ctx.fillStyle = '#5a3d1e';
+    ctx.fillStyle = s.palette['card-text'];
     const name = nodeName(n) || EMPTY_CARD_NAME;
     ctx.fillText(fitText(ctx, name, Math.max(0, w - 16)), c.x, c.y);
   });
 }
 
-export function drawRing(ctx: CanvasRenderingContext2D, x: number, y: number, progress: number): void {
+export function drawRing(ctx: CanvasRenderingContext2D, x: number, y: number, progress: number, palette: Palette): void {
   ctx.beginPath();
   ctx.arc(x, y, 22, 0, Math.PI * 2);
-  ctx.fillStyle = 'rgba(180,130,90,0.25)';
+  ctx.fillStyle = palette['ring-fill'];
   ctx.fill();
   if (progress <= 0) return;
   ctx.beginPath();
   ctx.moveTo(x, y);
   ctx.arc(x, y, 22, -Math.PI / 2, -Math.PI / 2 + Math.PI * 2 * Math.min(1, progress));
   ctx.closePath();
-  ctx.fillStyle = '#c29a6b';
+  ctx.fillStyle = palette.ring;
   ctx.fill();
 }
 
-function drawMarquee(ctx: CanvasRenderingContext2D, m: NonNullable<Scene['marquee']>): void {
+function drawMarquee(ctx: CanvasRenderingContext2D, m: NonNullable<Scene['marquee']>, colour: string): void {
   const x = Math.min(m.x0, m.x1);
   const y = Math.min(m.y0, m.y1);
   const w = Math.abs(m.x1 - m.x0);
   const h = Math.abs(m.y1 - m.y0);
-  ctx.fillStyle = 'rgba(192, 122, 42, 0.12)';
+  ctx.fillStyle = colour;
+  ctx.globalAlpha = 0.12;
   ctx.fillRect(x, y, w, h);
+  ctx.globalAlpha = 0.85;
   ctx.setLineDash([6, 4]);
-  ctx.strokeStyle = 'rgba(192, 122, 42, 0.85)';
+  ctx.strokeStyle = colour;
   ctx.lineWidth = 1.5;
   ctx.strokeRect(x, y, w, h);
   ctx.setLineDash([]);
+  ctx.globalAlpha = 1;
 }
 
 export function drawScene(ctx: CanvasRenderingContext2D, s: Scene, dpr: number): void {
   ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-  ctx.clearRect(0, 0, s.width, s.height);
+  ctx.fillStyle = s.palette.stage;
+  ctx.fillRect(0, 0, s.width, s.height);
   drawGrid(ctx, s);
   drawLines(ctx, s);
   drawEndpoints(ctx, s);
   drawCards(ctx, s);
   for (const r of s.rings) {
     const p = toScreen(s.view, r.x, r.y);
-    drawRing(ctx, p.x, p.y, r.progress);
+    drawRing(ctx, p.x, p.y, r.progress, s.palette);
   }
-  if (s.marquee) drawMarquee(ctx, s.marquee);
+  if (s.marquee) drawMarquee(ctx, s.marquee, s.palette.marquee);
 }

@@ -8,6 +8,7 @@ import { live } from 'lit-html/directives/live.js';
 import { closeAllContextMenus, isDialogOpen, openContextMenu, pageParams, type MenuItem } from '../../../core/shell';
 import { SkillTreeController } from './controller';
 import { drawScene } from './draw';
+import { readPalette } from './palette';
 import { menuEntries, placeFlipped, type MenuAction, type MenuTarget } from './menus';
 import { hubCentre, isEndpoint, isMainSpoke, isPlaced, nodeName, nodeX, nodeY } from './model';
 import { PointerInput, type MenuRequest } from './pointer-input';
@@ -20,6 +21,8 @@ import { TEMPLATES, treeLabel } from './trees';
 import './skilltree.css';
 
 export const DRAFTS_EVENT = 'vellam:skilltree-drafts-changed';
+/** Raised by the appearance settings once a theme is in force. */
+const THEME_EVENT = 'vellam:theme-bg';
 const INTRO_MAX_HEIGHT = 224;
 
 export class SkillTreeModule {
@@ -37,6 +40,12 @@ export class SkillTreeModule {
     if (this.treeMenuOpen && menu && !menu.contains(e.target as Node)) this.toggleTreeMenu(false);
   };
 
+  /** The canvases draw with the theme's colours: a new theme redraws them. */
+  private readonly onTheme = (): void => {
+    this.requestFrame();
+    this.preview?.draw();
+  };
+
   mount(host: HTMLElement): void {
     this.host = host;
     this.treeMenuOpen = false;
@@ -51,6 +60,7 @@ export class SkillTreeModule {
     document.addEventListener('keydown', this.onKey);
     document.addEventListener('pointerdown', this.onOutside, true);
     window.addEventListener(DRAFTS_EVENT, this.onDrafts);
+    window.addEventListener(THEME_EVENT, this.onTheme);
     void this.ctl.start();
   }
 
@@ -68,6 +78,7 @@ export class SkillTreeModule {
     document.removeEventListener('keydown', this.onKey);
     document.removeEventListener('pointerdown', this.onOutside, true);
     window.removeEventListener(DRAFTS_EVENT, this.onDrafts);
+    window.removeEventListener(THEME_EVENT, this.onTheme);
     this.host = null;
   }
 
@@ -129,6 +140,7 @@ export class SkillTreeModule {
     drawScene(ctx, {
       tree: ctl.tree, routes: ctl.routes, view: ctl.view, width, height,
       selected: new Set(ctl.selectedIndices()), lineNodes, hotEdges: hot, rings: overlays.rings, marquee: overlays.marquee,
+      palette: readPalette(canvas),
     }, dpr);
     if (overlays.animating) this.requestFrame();
   }
@@ -232,7 +244,7 @@ export class SkillTreeModule {
     const ctl = this.ctl;
     const i = ctl.selectedCard();
     const info = i >= 0 ? ctl.nodeInfo(i) : null;
-    if (i < 0 || !info) return html`<aside class="skilltree-info" id="skillTreeInfoPanel" hidden></aside>`;
+    if (i < 0 || !info || ctl.isDragging()) return html`<aside class="skilltree-info" id="skillTreeInfoPanel" hidden></aside>`;
     const nodes = ctl.tree.nodes;
     const n = nodes[i];
     const id = n.id;

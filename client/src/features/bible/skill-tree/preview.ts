@@ -7,6 +7,7 @@ import type { EngineTree } from './engine';
 import { isCard, isEndpoint, nodeName, nodeX, nodeY } from './model';
 import type { PreviewContent } from './preview-content';
 import { EMPTY_CARD_NAME, FONT_FAMILY, fitText, roundRect } from './draw';
+import { readPalette, type Palette } from './palette';
 import { CARD_H, CARD_W, toScreen, wheelFactor, zoomAt, type View } from './view';
 
 export const PREVIEW_EMPTY = '选中后显示关系图';
@@ -111,18 +112,19 @@ export class PreviewCanvas {
     const ctx = this.canvas.getContext('2d');
     if (!ctx) return;
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    ctx.fillStyle = '#fffcf5';
+    const palette = readPalette(this.canvas);
+    ctx.fillStyle = palette.stage;
     ctx.fillRect(0, 0, w, h);
     const c = this.content;
     if (!c || c.show.nodes.size === 0) {
-      ctx.fillStyle = '#9a8468';
+      ctx.fillStyle = palette['muted-text'];
       ctx.font = `13px ${FONT_FAMILY}`;
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
       ctx.fillText(PREVIEW_EMPTY, w / 2, h / 2);
       return;
     }
-    this.drawLines(ctx, c);
+    this.drawLines(ctx, c, palette);
     for (const i of c.show.nodes) {
       const n = c.tree.nodes[i];
       if (!n || !isEndpoint(n)) continue;
@@ -130,21 +132,21 @@ export class PreviewCanvas {
       const focus = c.show.focusNodes.has(i);
       ctx.beginPath();
       ctx.arc(p.x, p.y, focus ? 7 : 5, 0, Math.PI * 2);
-      ctx.fillStyle = focus ? '#c07a2a' : '#d9a066';
+      ctx.fillStyle = focus ? palette['endpoint-selected'] : palette.endpoint;
       ctx.fill();
       ctx.beginPath();
       ctx.arc(p.x, p.y, 3, 0, Math.PI * 2);
-      ctx.fillStyle = '#fcf3e0';
+      ctx.fillStyle = palette['endpoint-inner'];
       ctx.fill();
     }
     for (const i of c.show.nodes) {
       const n = c.tree.nodes[i];
-      if (n && isCard(n)) this.drawCard(ctx, i === c.selected, nodeX(n), nodeY(n), nodeName(n) || EMPTY_CARD_NAME);
+      if (n && isCard(n)) this.drawCard(ctx, palette, i === c.selected, nodeX(n), nodeY(n), nodeName(n) || EMPTY_CARD_NAME);
     }
   }
 
   /** Lines of the routes, every shared segment once; the focus path on top. */
-  private drawLines(ctx: CanvasRenderingContext2D, c: Content): void {
+  private drawLines(ctx: CanvasRenderingContext2D, c: Content, palette: Palette): void {
     const seen = new Set<string>();
     const segs = (edges: Iterable<number>, skip: Set<number> | null) => {
       const out: number[][] = [];
@@ -166,7 +168,7 @@ export class PreviewCanvas {
     const rest = segs(c.show.edges, c.show.focusEdges);
     ctx.lineCap = 'round';
     ctx.lineJoin = 'round';
-    for (const [list, colour, width] of [[rest, '#b3926c', 1.75], [focus, '#8a5a28', 2.5]] as const) {
+    for (const [list, colour, width] of [[rest, palette.line, 1.75], [focus, palette['line-hot'], 2.5]] as const) {
       ctx.strokeStyle = colour;
       ctx.lineWidth = width;
       ctx.beginPath();
@@ -180,14 +182,14 @@ export class PreviewCanvas {
     }
   }
 
-  private drawCard(ctx: CanvasRenderingContext2D, selected: boolean, x: number, y: number, name: string): void {
+  private drawCard(ctx: CanvasRenderingContext2D, palette: Palette, selected: boolean, x: number, y: number, name: string): void {
     const w = CARD_W * this.view.scale;
     const h = CARD_H * this.view.scale;
     const p = toScreen(this.view, x, y);
     roundRect(ctx, p.x - w / 2, p.y - h / 2, w, h, 10 * this.view.scale);
-    ctx.fillStyle = selected ? '#fff3e0' : '#fffcf5';
+    ctx.fillStyle = selected ? palette['card-fill-strong'] : palette['card-fill'];
     ctx.fill();
-    ctx.strokeStyle = selected ? '#c07a2a' : '#d4b896';
+    ctx.strokeStyle = selected ? palette['card-border-strong'] : palette['card-border'];
     ctx.lineWidth = selected ? 2 : 1;
     ctx.stroke();
     const weight = selected ? 'bold ' : '';
@@ -197,7 +199,7 @@ export class PreviewCanvas {
       size -= 0.5;
       ctx.font = `${weight}${size}px ${FONT_FAMILY}`;
     }
-    ctx.fillStyle = '#5a3d1e';
+    ctx.fillStyle = palette['card-text'];
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle';
     ctx.fillText(fitText(ctx, name, w * 0.8), p.x, p.y);

@@ -7,6 +7,7 @@ import type { EngineTree } from '../../../../../src/features/bible/skill-tree/en
 import { menuEntries, placeFlipped } from '../../../../../src/features/bible/skill-tree/menus';
 import { isMainSpoke, parseRoutes } from '../../../../../src/features/bible/skill-tree/model';
 import { LinkRing, holdProgress, movedBeyond } from '../../../../../src/features/bible/skill-tree/pointer';
+import { canvasColour } from '../../../../../src/features/bible/skill-tree/palette';
 import { previewContent } from '../../../../../src/features/bible/skill-tree/preview-content';
 import { currentTree, ensureSkillTrees, renamedLabel } from '../../../../../src/features/bible/skill-tree/trees';
 import { DebouncedSave, revealCard, sanitiseView, toScreen, zoomAt } from '../../../../../src/features/bible/skill-tree/view';
@@ -227,5 +228,20 @@ describe('preview content and routes', () => {
     const flat = [0, 2, 0, 0, 40, 0, 3, 3, 1, 1, 2, 2, 3, 3, 7, 5, 1];
     const routes = parseRoutes(flat);
     expect([...routes.entries()]).toEqual([[0, [0, 0, 40, 0]], [3, [1, 1, 2, 2, 3, 3]]]);
+  });
+});
+
+describe('canvas colours from the theme', () => {
+  // Computed colours come as rgb()/rgba(), or as color(srgb …) where the theme mixes colours.
+  it.each([
+    ['rgb(12, 34, 56)', 'rgb(12, 34, 56)'],
+    ['rgba(12, 34, 56, 0.5)', 'rgba(12, 34, 56, 0.5)'],
+    ['color(srgb 1 0.5 0)', 'rgb(255, 128, 0)'],
+    ['color(srgb 0.2 0.4 0.6 / 0.25)', 'rgba(51, 102, 153, 0.25)'],
+    ['color(srgb 1.2 -0.1 0 / 50%)', 'rgba(255, 0, 0, 0.5)'],
+    ['color(display-p3 1 0 0)', null],
+    ['', null],
+  ])('%s is drawn as %s', (computed, expected) => {
+    expect(canvasColour(computed)).toBe(expected);
   });
 });
