@@ -1,8 +1,9 @@
 // Benchmark of the character module in Chromium (built page, client/dist) over the cast of
 // characters-cast.mjs (300 characters, long profiles, 2,000 relations). It reports, in milliseconds:
-//   open      – switching into the module: cards, relation chips and the draft list drawn and laid out
+//   open      – switching into the module until the relation graph is mounted and laid out
+//   drawn     – switching into the module until the first animation frame after it (the canvas painted)
 //   bind-all  – "一键绑定关系" over every profile (the first run writes, later runs find nothing new)
-// Goals: open under 100 ms, bind-all under 1 s.
+// Goals: open and drawn under 100 ms, bind-all under 1 s.
 // Run: npm run build && node bench/characters-bench.mjs [runs]
 import { fmt, openBenchProject } from './open-project.mjs';
 import { RELATIONS, benchCast } from './characters-cast.mjs';
@@ -33,18 +34,26 @@ try {
     const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     const item = (name) => document.querySelector(`.sidebar-item[data-module="${name}"]`);
     const open = [];
+    const drawn = [];
     for (let i = 0; i < runs; i += 1) {
       item('taskCenter').click();
       await frame();
       const t = performance.now();
       item('character').click();
-      // Switching awaits the navigation guards: wait (in microtasks, no frame) for the view.
-      for (let n = 0; n < 1000 && !document.getElementById('characterModule'); n += 1) await Promise.resolve();
-      if (!document.getElementById('characterModule')) throw new Error('the module never opened');
+      // Switching awaits the navigation guards: wait (in microtasks, no frame) for the graph.
+      for (let n = 0; n < 1000 && !document.getElementById('characterGraphCanvas'); n += 1) await Promise.resolve();
+      if (!document.getElementById('characterGraphCanvas')) throw new Error('the graph never opened');
       void document.body.offsetHeight;
       open.push(performance.now() - t);
+      await new Promise((r) => requestAnimationFrame(() => r()));
+      drawn.push(performance.now() - t);
       await frame();
     }
+    // Proof that the graph painted the cast: the share of canvas pixels that are not the background.
+    const canvas = document.getElementById('characterGraphCanvas');
+    const px = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let inked = 0;
+    for (let i = 0; i < px.length; i += 4) if (px[i] !== px[0] || px[i + 1] !== px[1] || px[i + 2] !== px[2]) inked += 1;
     const bind = [];
     const toasts = [];
     for (let i = 0; i < runs; i += 1) {
@@ -55,13 +64,17 @@ try {
       toasts.push(document.getElementById('vellamAppToast').textContent);
       await frame();
     }
-    return { open, bind, toasts, cards: document.querySelectorAll('.char-card').length };
+    return { open, drawn, bind, toasts, inked: inked / (px.length / 4), canvas: [canvas.width, canvas.height] };
   }, runs);
 
   const profileChars = project.characters.reduce((n, c) => n + c.description.length, 0);
-  console.log(`cast ${result.cards} cards, ${RELATIONS} relations, ${profileChars} profile characters`);
+  const cards = project.characters.filter((c) => c.status !== 'draft').length;
+  console.log(`cast ${cards} graph cards, ${RELATIONS} relations, ${profileChars} profile characters`);
+  console.log(`canvas ${result.canvas.join('×')}, ${(result.inked * 100).toFixed(1)}% of its pixels drawn on`);
   const o = stats(result.open);
+  const d = stats(result.drawn);
   console.log(`open      median ${fmt(o.median)}  worst ${fmt(o.worst)}`);
+  console.log(`drawn     median ${fmt(d.median)}  worst ${fmt(d.worst)}`);
   console.log(`bind-all  first  ${fmt(result.bind[0])}  later median ${fmt(stats(result.bind.slice(1)).median)}`);
   console.log(`          ${result.toasts[0]} / ${result.toasts.at(-1)}`);
 } finally {

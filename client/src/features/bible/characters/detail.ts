@@ -5,10 +5,11 @@
  * loses it.
  */
 import { html, nothing, render } from 'lit-html';
+import { live } from 'lit-html/directives/live.js';
 import { dismissOn } from '../../../core/overlay';
 import { hideModal, isModalShown, moduleModal, openDeleteMenu, showModal, showToast } from '../../../core/shell';
 import type { Character, Relation } from '../../../core/model';
-import { bindFromProfile, deleteRelation, findCharacter, listRelations, updateCharacter } from './ops';
+import { CHARACTERS_EVENT, bindFromProfile, deleteRelation, findCharacter, listRelations, updateCharacter } from './ops';
 import { bindMessage, nameOf, otherEnd } from './records';
 
 export const CHARACTER_MODAL_ID = 'characterModal';
@@ -18,6 +19,8 @@ interface Form { name: string; affiliation: string; abilities: string; descripti
 let openId: string | null = null;
 let form: Form | null = null;
 let undismiss: (() => void) | null = null;
+/** While the page is open it follows changes to the cast, whichever view is shown under it. */
+const onCastChanged = () => redrawCharacterDetail();
 
 /** The id of the character the page shows, or null when it is closed. */
 export function detailCharacterId(): string | null {
@@ -25,6 +28,7 @@ export function detailCharacterId(): string | null {
 }
 
 export function closeCharacterDetail(): void {
+  window.removeEventListener(CHARACTERS_EVENT, onCastChanged);
   undismiss?.();
   undismiss = null;
   openId = null;
@@ -40,6 +44,8 @@ export function openCharacterDetail(id: string): void {
     name: nameOf(c), affiliation: String(c.affiliation ?? ''), abilities: String(c.abilities ?? ''), description: String(c.description ?? ''),
   };
   redrawCharacterDetail();
+  window.removeEventListener(CHARACTERS_EVENT, onCastChanged);
+  window.addEventListener(CHARACTERS_EVENT, onCastChanged);
   showModal(CHARACTER_MODAL_ID);
   undismiss?.();
   undismiss = dismissOn({ escape: () => closeCharacterDetail() });
@@ -95,18 +101,18 @@ function page(c: Character, f: Form) {
   return html`<div class="char-modal__panel char-detail" @click=${(e: Event) => e.stopPropagation()}>
     <div class="char-detail__eyebrow">角色详情页</div>
     <div class="char-detail__name-row">
-      <input id="characterNameInput" class="char-input char-detail__name" type="text" placeholder="角色名称" .value=${f.name} @input=${set('name')} />
+      <input id="characterNameInput" class="char-input char-detail__name" type="text" placeholder="角色名称" .value=${live(f.name)} @input=${set('name')} />
       <button type="button" class="vl-btn" id="characterBindBtn" title="从简介识别关系，并绑定到关系网中已有角色卡" @click=${bind}>
         <i class="fa-solid fa-link" aria-hidden="true"></i> 一键绑定关系</button>
     </div>
     <div class="char-detail__grid">
       <label class="char-field"><span>所属</span>
-        <textarea id="characterAffiliationInput" class="char-input" rows="3" placeholder="门派、势力、身份归属；长篇可逐章追加" .value=${f.affiliation} @input=${set('affiliation')}></textarea></label>
+        <textarea id="characterAffiliationInput" class="char-input" rows="3" placeholder="门派、势力、身份归属；长篇可逐章追加" .value=${live(f.affiliation)} @input=${set('affiliation')}></textarea></label>
       <label class="char-field"><span>能力</span>
-        <textarea id="characterAbilitiesInput" class="char-input" rows="3" placeholder="功法、技能、特长；长篇可逐章追加" .value=${f.abilities} @input=${set('abilities')}></textarea></label>
+        <textarea id="characterAbilitiesInput" class="char-input" rows="3" placeholder="功法、技能、特长；长篇可逐章追加" .value=${live(f.abilities)} @input=${set('abilities')}></textarea></label>
     </div>
     <label class="char-field"><span>简介</span>
-      <textarea id="characterDescriptionInput" class="char-input" rows="7" placeholder="人物简介；小栖归纳会自动更新此处" .value=${f.description} @input=${set('description')}></textarea></label>
+      <textarea id="characterDescriptionInput" class="char-input" rows="7" placeholder="人物简介；小栖归纳会自动更新此处" .value=${live(f.description)} @input=${set('description')}></textarea></label>
     <section class="char-detail__section">
       <h3 class="char-detail__heading">成长档案（按章节）<span class="char-detail__count">共 ${log.length} 条</span></h3>
       ${log.length === 0
