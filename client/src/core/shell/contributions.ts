@@ -319,3 +319,25 @@ export function setToolWindowView(kind: ToolWindowKind, view: ToolWindowView): (
 export function toolWindowView(kind: ToolWindowKind): ToolWindowView | undefined {
   return toolViews.get(kind);
 }
+
+// ---- wholesale chapter rewrites ----
+
+/** What rewrites a chapter as a whole (a snapshot of the text before it can be taken). */
+export type ChapterRewriteKind = 'format' | 'replaceAll' | 'correction' | 'merge' | 'mirror' | 'importOverlay' | 'restore';
+
+export interface ChapterRewrite {
+  projectId: string;
+  chapterId: string;
+  kind: ChapterRewriteKind;
+  /** The chapter's text just before the rewrite (pending editor edits included). */
+  text: string;
+}
+
+const rewriteWatchers = contributionList<(r: ChapterRewrite) => void>();
+/** Runs before an operation rewrites a chapter wholesale; a watcher must not change the chapter. */
+export const onChapterRewrite = rewriteWatchers.add;
+
+/** Called by an operation right before it rewrites a chapter wholesale. */
+export function chapterRewriting(r: ChapterRewrite): void {
+  for (const watch of rewriteWatchers.all()) safely('保存快照', () => watch(r));
+}

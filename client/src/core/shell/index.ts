@@ -8,11 +8,11 @@ export {
   activeUndoTarget, addNavigationGuard, addUndoTarget, clearCaches, featureGate, flushEdits, moduleAvailable, moduleVisible, onFlushEdits,
   onLeaveWorkspace, onProjectOpening, registerCache, safely, setFeatureGateSource, setHomeScreen,
   addNewProjectPanel, addProjectCardAction, homeScreen, newProjectPanelList, projectCardActions, addDraftOpener, openDraft,
-  homeRenderedSteps, onHomeRendered, projectRemote, setProjectRemote, setToolWindowView,
+  homeRenderedSteps, onHomeRendered, projectRemote, setProjectRemote, setToolWindowView, chapterRewriting, onChapterRewrite,
 } from './contributions';
 export type {
   DraftOpener, FeatureGateResult, HomeScreen, LeaveHandler, LeaveReason, NavigationGuard, NewProjectPanel, NewProjectPanelSession,
-  ProjectCardAction, ProjectCardBadge, ProjectOpenStep, ProjectRemote, RemoteProjectEntry, ToolWindowView, UndoTarget,
+  ChapterRewrite, ChapterRewriteKind, ProjectCardAction, ProjectCardBadge, ProjectOpenStep, ProjectRemote, RemoteProjectEntry, ToolWindowView, UndoTarget,
 } from './contributions';
 export { detachModule } from './popout';
 export { confirmThenRun, DIALOG_BUSY, isDialogOpen, promptThenRun, showAlert, showConfirm, showPrompt } from './dialogs';
