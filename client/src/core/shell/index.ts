@@ -14,7 +14,7 @@ export type {
   DraftOpener, FeatureGateResult, HomeScreen, LeaveHandler, LeaveReason, NavigationGuard, NewProjectPanel, NewProjectPanelSession,
   ChapterRewrite, ChapterRewriteKind, ProjectCardAction, ProjectCardBadge, ProjectOpenStep, ProjectRemote, RemoteProjectEntry, ToolWindowView, UndoTarget,
 } from './contributions';
-export { detachModule } from './popout';
+export { detachModule, modulePopoutButton } from './popout';
 export { confirmThenRun, DIALOG_BUSY, isDialogOpen, promptThenRun, showAlert, showConfirm, showPrompt } from './dialogs';
 export type { AlertOptions, ConfirmOptions, PromptOptions } from './dialogs';
 export { showToast } from './toast';

@@ -4,7 +4,7 @@
 // deleted elsewhere stops the window from editing. In a tool window: only the tool's root is
 // shown; a feature contributes what the tool draws, else the window says the tool is not here yet.
 
-import { html, render } from 'lit-html';
+import { html, render, type TemplateResult } from 'lit-html';
 import { isModulePopoutTab } from '../../platform/commands';
 import { scheduleLayoutPass, setPopoutModeReapplier } from '../../platform/layout';
 import { restorePin, togglePin } from '../../platform/pin';
@@ -57,6 +57,13 @@ export async function detachModule(tab: string): Promise<void> {
   }
   const r = await openModulePopout(tab, { projectId: store.currentProjectId, title: windowTitle(tab) });
   if (!r.ok) await showAlert(r.message);
+}
+
+/** The detach button a detachable module puts into its header (not drawn in popout windows). */
+export function modulePopoutButton(tab: string, extraClass = ''): TemplateResult {
+  const label = moduleSpec(tab)?.label ?? tab;
+  return html`<button type="button" class="add-btn module-popout-btn vl-btn vl-btn--ghost ${extraClass}" data-module-popout=${tab}
+    title=${`在新窗口打开「${label}」（无侧栏）`}><i class="fa-solid fa-up-right-from-square" aria-hidden="true"></i><span>窗口化</span></button>`;
 }
 
 let buttonsWired = false;

@@ -6,7 +6,7 @@
 import { html, nothing, render } from 'lit-html';
 import { migrateCharacterChangelogs, type Character, type Relation } from '../../../core/model';
 import { dismissOn } from '../../../core/overlay';
-import { closeAllContextMenus, confirmThenRun, openContextMenu, openDeleteMenu, pageParams, showToast } from '../../../core/shell';
+import { modulePopoutButton, closeAllContextMenus, confirmThenRun, openContextMenu, openDeleteMenu, pageParams, showToast } from '../../../core/shell';
 import { store } from '../../../core/store';
 import { closeCharacterDetail, detailCharacterId, openCharacterDetail, redrawCharacterDetail } from './detail';
 import {
@@ -139,8 +139,7 @@ export class CharactersModule {
     return html`<div class="char-module" id="characterModule">
       <header class="module-header" data-vellam-drag-region>
         <h1 class="module-header__title">${MODULE_TITLE}</h1>
-        ${inPopout ? nothing : html`<button type="button" class="vl-btn vl-btn--ghost char-detach" data-module-popout="character"
-            title="窗口化" aria-label="窗口化"><i class="fa-solid fa-up-right-from-square" aria-hidden="true"></i></button>`}
+        ${inPopout ? nothing : modulePopoutButton('character', 'char-detach')}
         <span class="module-header__spacer"></span>
         <div class="char-actions">
           <button type="button" class="vl-btn" id="characterAddBtn" @click=${() => this.addCard()}>

@@ -6,6 +6,7 @@
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import type { Location, ProjectMap } from '../../../core/model';
 import {
+  modulePopoutButton,
   closeAllContextMenus, openContextMenu, openDeleteMenu, pageParams, showAlert, showConfirm, showToast,
 } from '../../../core/shell';
 import { dismissOn, mountOverlay } from '../../../core/overlay';
@@ -421,8 +422,7 @@ export class MapModule {
     return html`<div class="map-module" id="mapModule">
       <header class="module-header" data-vellam-drag-region>
         <h1 class="module-header__title">疆域舆图</h1>
-        ${inPopout ? nothing : html`<button type="button" class="vl-btn vl-btn--ghost map-detach" data-module-popout="map"
-            title="窗口化" aria-label="窗口化"><i class="fa-solid fa-up-right-from-square" aria-hidden="true"></i></button>`}
+        ${inPopout ? nothing : modulePopoutButton('map', 'map-detach')}
         <span class="module-header__spacer"></span>
         <button type="button" class="vl-btn" id="mapAddLocationBtn" @click=${() => this.openDialog(null, 0, 0)}>
           <i class="fa-solid fa-location-dot" aria-hidden="true"></i> 新增地标</button>

@@ -8,6 +8,7 @@ import { html, nothing, render, type TemplateResult } from 'lit-html';
 import { keyed } from 'lit-html/directives/keyed.js';
 import { repeat } from 'lit-html/directives/repeat.js';
 import {
+  modulePopoutButton,
   closeAllContextMenus, openContextMenu, openDeleteMenu, pageParams, showAlert, showConfirm, showPrompt, switchModule,
 } from '../../../core/shell';
 import { store } from '../../../core/store';
@@ -140,8 +141,7 @@ export class OutlineBoardModule {
     return html`<div class="outline-module" id="outlineModule">
       <header class="module-header" data-vellam-drag-region>
         <h1 class="module-header__title">${MODULE_TITLE}</h1>
-        ${inPopout ? nothing : html`<button type="button" class="vl-btn vl-btn--ghost outline-detach" data-module-popout="outline"
-            title="窗口化" aria-label="窗口化"><i class="fa-solid fa-up-right-from-square" aria-hidden="true"></i></button>`}
+        ${inPopout ? nothing : modulePopoutButton('outline', 'outline-detach')}
         <span class="module-header__spacer"></span>
         <div class="outline-actions">
           <button type="button" class="vl-btn" id="outlineAddColumnBtn" @click=${() => void this.addColumnDialog()}>

@@ -5,7 +5,7 @@
  */
 import { html, nothing, render } from 'lit-html';
 import { migrateCharacterChangelogs, type Character, type Relation } from '../../../core/model';
-import { closeAllContextMenus, openContextMenu, pageParams, showAlert, showConfirm, showToast, type MenuItem } from '../../../core/shell';
+import { modulePopoutButton, closeAllContextMenus, openContextMenu, pageParams, showAlert, showConfirm, showToast, type MenuItem } from '../../../core/shell';
 import { store } from '../../../core/store';
 import {
   CHARACTERS_EVENT, UNTITLED_CHAPTER_LABEL, addCharacter, bindAllFromProfiles, bindAllMessage, bookChapters, closeCharacterDetail,
@@ -637,8 +637,7 @@ export class RelationGraph {
     const drafts = this.draftTool?.count() ?? 0;
     const open = this.draftTool?.isOpen() ?? false;
     return html`<h1 class="module-header__title">${MODULE_TITLE}</h1>
-      ${inPopout ? nothing : html`<button type="button" class="vl-btn vl-btn--ghost char-detach" data-module-popout="character"
-          title="窗口化" aria-label="窗口化"><i class="fa-solid fa-up-right-from-square" aria-hidden="true"></i></button>`}
+      ${inPopout ? nothing : modulePopoutButton('character', 'char-detach')}
       <span class="module-header__spacer"></span>
       <div class="char-actions">
         <button type="button" class="vl-btn ${open ? 'is-active' : ''}" id="characterDraftToolBtn" title="打开待编辑角色独立窗口"

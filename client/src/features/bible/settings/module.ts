@@ -6,6 +6,7 @@
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import {
+  modulePopoutButton,
   closeAllContextMenus, getCurrentModule, openContextMenu, openDeleteMenu, pageParams, showConfirm,
 } from '../../../core/shell';
 import type { SettingEntry } from '../../../core/model';
@@ -206,8 +207,7 @@ export class SettingModule {
     return html`<div class="setting-module" id="settingModule">
       <header class="module-header" data-vellam-drag-region>
         <h1 class="module-header__title">${MODULE_TITLE}</h1>
-        ${inPopout ? nothing : html`<button type="button" class="vl-btn vl-btn--ghost setting-detach" data-module-popout="setting"
-            title="窗口化" aria-label="窗口化"><i class="fa-solid fa-up-right-from-square" aria-hidden="true"></i></button>`}
+        ${inPopout ? nothing : modulePopoutButton('setting', 'setting-detach')}
         <span class="module-header__spacer"></span>
         <div class="setting-actions">
           <button type="button" class="vl-btn vl-btn--primary" id="settingAddBtn" @click=${() => this.openDialog(null)}>

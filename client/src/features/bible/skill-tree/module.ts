@@ -5,7 +5,7 @@
  */
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
-import { closeAllContextMenus, isDialogOpen, openContextMenu, pageParams, type MenuItem } from '../../../core/shell';
+import { modulePopoutButton, closeAllContextMenus, isDialogOpen, openContextMenu, pageParams, type MenuItem } from '../../../core/shell';
 import { SkillTreeController } from './controller';
 import { drawScene } from './draw';
 import { readPalette } from './palette';
@@ -162,8 +162,7 @@ export class SkillTreeModule {
     return html`<div class="skilltree-module" id="skillTreeModule">
       <header class="module-header" data-vellam-drag-region>
         <h1 class="module-header__title">${MODULE_TITLE}</h1>
-        ${inPopout ? nothing : html`<button type="button" class="vl-btn vl-btn--ghost skilltree-detach" data-module-popout="skillTree"
-            title="窗口化" aria-label="窗口化"><i class="fa-solid fa-up-right-from-square" aria-hidden="true"></i></button>`}
+        ${inPopout ? nothing : modulePopoutButton('skillTree', 'skilltree-detach')}
         <span class="module-header__spacer"></span>
         <div class="skilltree-actions">
           <button type="button" class="vl-btn" id="skillTreeAddRootBtn" ?disabled=${!ready} @click=${() => ctl.addRootCard()}>
