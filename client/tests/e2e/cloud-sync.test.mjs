@@ -223,6 +223,67 @@ describe('user center and statistics (device A)', () => {
     await page.waitForSelector('#standaloneUserCenter', { state: 'hidden' });
   });
 
+  it('changes the avatar through the editor (a file that is no image is refused) and the password behind the check', async () => {
+    const { page } = devices.a;
+    await page.click('#pmUserCenterBtn');
+    await page.click('.uc-nav__item[data-pane="account"]');
+    await page.waitForSelector('#standaloneUserCenter .uc-profile');
+    await page.click('#ucAvatarBtn');
+    await page.waitForSelector('#avatarEditorModal .uc-avatar-view');
+    const choose = async (file) => {
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#avatarEditorModal button:has-text("更换图片")')]);
+      await chooser.setFiles(file);
+    };
+    await choose({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('不是图片') });
+    await page.waitForSelector('#avatarEditorModal .uc-status.is-error:has-text("请选择图片文件")');
+    // a real picture, drawn by the browser itself
+    const png = Buffer.from(await page.evaluate(() => {
+      const c = document.createElement('canvas');
+      c.width = 320; c.height = 200;
+      const g = c.getContext('2d');
+      g.fillStyle = '#2f5d50'; g.fillRect(0, 0, 320, 200);
+      g.fillStyle = '#f2c14e'; g.beginPath(); g.arc(160, 100, 70, 0, Math.PI * 2); g.fill();
+      return c.toDataURL('image/png').split(',')[1];
+    }), 'base64');
+    await choose({ name: 'face.png', mimeType: 'image/png', buffer: png });
+    await page.waitForSelector('#avatarEditorModal .uc-avatar-view img');
+    const view = await page.locator('#avatarEditorModal .uc-avatar-view').boundingBox();
+    await page.mouse.move(view.x + view.width / 2, view.y + view.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(view.x + view.width / 2 + 30, view.y + view.height / 2 + 10, { steps: 4 });
+    await page.mouse.up();
+    await shot(page, 'user-center-avatar-editor.png');
+    await page.click('#avatarEditorConfirm');
+    await page.waitForSelector('#avatarEditorModal', { state: 'detached' });
+    await page.waitForFunction(() => /头像已更新|审核/.test(document.getElementById('userCenterStatus')?.textContent ?? ''));
+    const [token, deviceId] = await page.evaluate(() => [localStorage.getItem('vellam_user_token'), localStorage.getItem('vellam_client_id')]);
+    const me = await api('/api/v1/user/me', { token, device: deviceId });
+    assert.ok(JSON.stringify(me.json).includes('avatar'), JSON.stringify(me.json).slice(0, 300));
+
+    await page.click('.uc-nav__item[data-pane="security"]');
+    await page.waitForSelector('#ucPasswordCard #ucVerifyPwd-password');
+    await page.fill('#ucNewPassword', 'xinmima-2026');
+    await page.fill('#ucConfirmPassword', 'xinmima-2026');
+    await page.click('#ucPasswordSave');
+    assert.equal(await page.textContent('#userCenterStatus'), '请先完成上方身份验证');
+    await page.fill('#ucVerifyPwd-password', PASSWORD);
+    await page.click('#ucPasswordCard button:has-text("验证并继续")');
+    await page.waitForFunction(() => document.getElementById('userCenterStatus')?.textContent === '验证通过，请继续操作');
+    await page.fill('#ucNewPassword', 'xinmima-2026');
+    await page.fill('#ucConfirmPassword', 'xinmima-2027');
+    await page.click('#ucPasswordSave');
+    assert.equal(await page.textContent('#userCenterStatus'), '两次输入的密码不一致');
+    await page.fill('#ucConfirmPassword', 'xinmima-2026');
+    await page.click('#ucPasswordSave');
+    await page.waitForFunction(() => document.getElementById('userCenterStatus')?.textContent === '密码已更新');
+    const oldLogin = await api('/api/v1/user/login/password', { method: 'POST', body: { account: EMAIL, password: PASSWORD } });
+    const newLogin = await api('/api/v1/user/login/password', { method: 'POST', body: { account: EMAIL, password: 'xinmima-2026' } });
+    assert.notEqual(oldLogin.status, 200, 'the old password no longer signs in');
+    assert.equal(newLogin.status, 200, JSON.stringify(newLogin.json));
+    await page.click('#standaloneUserCenterBack');
+    await page.waitForSelector('#standaloneUserCenter', { state: 'hidden' });
+  });
+
   it('the statistics page counts typed text and draws the chart', async () => {
     const { page } = devices.a;
     await page.click('#pmTaskCenterBtn');
