@@ -5,7 +5,7 @@
  * characters, and the page number at the foot of every page after the title page. The document
  * outline (bookmarks) mirrors the table of contents.
  */
-import type { PDFDocument, PDFFont, PDFPage } from 'pdf-lib';
+import type { PDFDocument, PDFFont, PDFPage, PDFRef } from 'pdf-lib';
 import { cjkPdf, wrapLine } from '../../tools/mirror';
 import { advance, type BookPlan, type Progress } from './plan';
 
@@ -40,8 +40,23 @@ function fitLines(text: string, measure: (ch: string) => number, width = TEXT_WI
   return kept;
 }
 
+/** Compresses a page's content for a FlateDecode stream: the browser's own zlib where it has one,
+ * else the PDF library's deflate. */
+async function contentStream(doc: PDFDocument, text: string): Promise<PDFRef> {
+  const bytes = new TextEncoder().encode(text);
+  if (typeof CompressionStream !== 'function') return doc.context.register(doc.context.flateStream(bytes));
+  const zlib = new CompressionStream('deflate');
+  const writer = zlib.writable.getWriter();
+  void writer.write(bytes);
+  void writer.close();
+  const packed = new Uint8Array(await new Response(zlib.readable).arrayBuffer());
+  return doc.context.register(doc.context.stream(packed, { Filter: 'FlateDecode' }));
+}
+
+const num = (n: number) => String(Math.round(n * 100) / 100);
+
 export async function bookToPdf(plan: BookPlan, progress?: Progress): Promise<Uint8Array> {
-  const { lib, doc, font, measureAt, glyphs } = await cjkPdf(allText(plan), plan.title);
+  const { lib, doc, font, measureAt, glyphHex } = await cjkPdf(allText(plan), plan.title);
   doc.setLanguage('zh-CN');
   const ink = lib.rgb(0.1, 0.1, 0.1);
   const grey = lib.rgb(0.4, 0.4, 0.4);
@@ -63,22 +78,32 @@ export async function bookToPdf(plan: BookPlan, progress?: Progress): Promise<Ui
   const tocPages: PDFPage[] = [];
   for (let i = 0; i < Math.max(1, Math.ceil(tocLines / perTocPage)); i += 1) tocPages.push(doc.addPage(PAGE));
 
+  // Chapter pages are written as content text of their own (a book has tens of thousands of
+  // lines: operator objects per line cost more than the layout) and compressed while the next
+  // chapters are laid out.
   const toc: TocEntry[] = [];
-  let page: PDFPage = tocPages[0];
-  let fontKey = page.node.newFontDictionary(font.name, font.ref);
-  y = 0;
-  const newPage = () => {
-    page = doc.addPage(PAGE);
-    fontKey = page.node.newFontDictionary(font.name, font.ref);
-    y = PAGE[1] - MARGIN;
+  let page: PDFPage | null = null;
+  let fontKey = '';
+  let ops: string[] = [];
+  const packing: Promise<void>[] = [];
+  const finishPage = () => {
+    if (!page || ops.length === 0) return;
+    const leaf = page.node;
+    const text = ops.join('\n');
+    ops = [];
+    packing.push(contentStream(doc, text).then((ref) => leaf.addContentStream(ref)));
   };
-  // body lines go straight into the page's content stream (a book has tens of thousands of them)
+  const newPage = () => {
+    finishPage();
+    page = doc.addPage(PAGE);
+    fontKey = page.node.newFontDictionary(font.name, font.ref).toString();
+    y = PAGE[1] - MARGIN;
+    const label = `— ${doc.getPageCount()} —`;
+    ops.push('0.4 0.4 0.4 rg', `BT ${fontKey} 9 Tf ${num(centreX(font, label, 9))} ${num(MARGIN / 2)} Td <${glyphHex(label)}> Tj ET`, '0.1 0.1 0.1 rg');
+  };
   const line = (text: string, size: number, advanceBy: number, x = MARGIN) => {
     if (y - advanceBy < MARGIN) newPage();
-    if (text) {
-      page.pushOperators(lib.beginText(), lib.setFillingColor(ink), lib.setFontAndSize(fontKey, size),
-        lib.moveText(x, y - size), lib.showText(glyphs(text)), lib.endText());
-    }
+    if (text) ops.push(`BT ${fontKey} ${size} Tf ${num(x)} ${num(y - size)} Td <${glyphHex(text)}> Tj ET`);
     y -= advanceBy;
   };
 
@@ -103,14 +128,15 @@ export async function bookToPdf(plan: BookPlan, progress?: Progress): Promise<Ui
       await advance(progress, done, plan.chapterCount);
     }
   }
+  finishPage();
+  await Promise.all(packing);
 
   drawContents(tocPages, toc, font, measureAt(TOC_SIZE), ink);
   addOutline(doc, lib, toc);
-  const pages = doc.getPages();
-  for (let i = 1; i < pages.length; i += 1) {
-    const label = `— ${i + 1} —`;
-    pages[i].drawText(label, { x: centreX(font, label, 9), y: MARGIN / 2, size: 9, font, color: grey });
-  }
+  tocPages.forEach((p, i) => {
+    const label = `— ${i + 2} —`;
+    p.drawText(label, { x: centreX(font, label, 9), y: MARGIN / 2, size: 9, font, color: grey });
+  });
   return doc.save();
 }
 

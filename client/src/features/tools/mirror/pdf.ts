@@ -104,6 +104,8 @@ export async function cjkPdf(text: string, title: string): Promise<{
   /** The glyphs of `text` as the font's show-text operand: a shortcut past the font's own text
    * layout (the subset keeps the full font's glyph numbers, and no shaping is needed for CJK text). */
   glyphs(text: string): PDFHexString;
+  /** The same glyphs as the bare hexadecimal digits (for content written straight into a stream). */
+  glyphHex(text: string): string;
 }> {
   const [lib, fontkit, fullFont] = await Promise.all([
     import('pdf-lib'), import('@pdf-lib/fontkit').then((m) => m.default), loadFont(),
@@ -114,20 +116,27 @@ export async function cjkPdf(text: string, title: string): Promise<{
   doc.setCreator('栖文');
   doc.setProducer('栖文');
   const font = await doc.embedFont(fullFont.subset(text), { subset: false });
-  const hex = new Map<string, string>();
-  const glyphs = (line: string) => {
-    let out = '';
-    for (const ch of line) {
-      let h = hex.get(ch);
-      if (h === undefined) {
-        h = fullFont.glyphOf(ch.codePointAt(0)!).toString(16).padStart(4, '0');
-        hex.set(ch, h);
+  // four hexadecimal digits per character, looked up by code point (most text is in the BMP)
+  const bmp: (string | undefined)[] = new Array(0x10000);
+  const astral = new Map<number, string>();
+  const hexOf = (cp: number): string => fullFont.glyphOf(cp).toString(16).padStart(4, '0');
+  const glyphHex = (line: string) => {
+    const parts: string[] = [];
+    for (let i = 0; i < line.length; i += 1) {
+      const cp = line.codePointAt(i)!;
+      if (cp > 0xffff) {
+        i += 1;
+        let h = astral.get(cp);
+        if (h === undefined) astral.set(cp, (h = hexOf(cp)));
+        parts.push(h);
+      } else {
+        parts.push(bmp[cp] ??= hexOf(cp));
       }
-      out += h;
     }
-    return lib.PDFHexString.of(out);
+    return parts.join('');
   };
-  return { lib, doc, font, measureAt: (size) => widthMeasure(font, size), glyphs };
+  const glyphs = (line: string) => lib.PDFHexString.of(glyphHex(line));
+  return { lib, doc, font, measureAt: (size) => widthMeasure(font, size), glyphs, glyphHex };
 }
 
 export async function textToPdf(text: string): Promise<Uint8Array> {
