@@ -16,7 +16,7 @@ import { paint, type Scene } from './draw';
 import { freshSeed, loadArrangeEngine } from './engine';
 import {
   CLICK_DELAY_MS, DRAG_THRESHOLD, LINK_HOLD_MS, LINK_HOVER_PX, RANGES, RECENT_FILTER_KEY, cardAt, cardBox, centreOf, fitView, graphLines,
-  hasPosition, lineAt, overlaps, placePopup, readRange, relatedSet, toGraph, toScreen, visibleCards, zoomAt, type Line, type Pt,
+  freeSpot, hasPosition, lineAt, overlaps, placePopup, readRange, relatedSet, toGraph, toScreen, visibleCards, zoomAt, type Line, type Pt,
   type RecentRange, type Rect, type View,
 } from './view';
 import './graph.css';
@@ -609,8 +609,10 @@ export class RelationGraph {
   }
 
   private addCard(): void {
+    // in the middle of the view, beside the cards already there rather than on top of one
     const at = toGraph(this.view, { x: this.width / 2, y: this.height / 2 });
-    addCharacter({ x: at.x + (Math.random() - 0.5) * 120, y: at.y + (Math.random() - 0.5) * 80 });
+    const spot = freeSpot(this.graphCards(), at);
+    addCharacter({ x: spot.x, y: spot.y });
   }
 
   // ---- markup ---------------------------------------------------------------------------------

@@ -189,3 +189,24 @@ export function placePopup(card: Rect, size: { width: number; height: number }, 
     y: Math.max(0, Math.min(best.y, area.height - size.height)),
   };
 }
+
+/** The point nearest `at` where a new card covers no placed card: `at` itself when it is free,
+ * else the first free point on rings of card-sized steps around it (at most 12 rings out). */
+export function freeSpot(cards: readonly Character[], at: Pt): Pt {
+  const placed = cards.filter(hasPosition).map(centreOf);
+  const gapX = CARD_W + 16;
+  const gapY = CARD_H + 16;
+  const free = (p: Pt) => placed.every((c) => Math.abs(c.x - p.x) >= gapX || Math.abs(c.y - p.y) >= gapY);
+  if (free(at)) return at;
+  for (let ring = 1; ring <= 12; ring += 1) {
+    const spots: Pt[] = [];
+    for (let i = -ring; i <= ring; i += 1) {
+      spots.push({ x: at.x + i * gapX, y: at.y - ring * gapY }, { x: at.x + i * gapX, y: at.y + ring * gapY });
+      if (Math.abs(i) < ring) spots.push({ x: at.x - ring * gapX, y: at.y + i * gapY }, { x: at.x + ring * gapX, y: at.y + i * gapY });
+    }
+    spots.sort((a, b) => Math.hypot(a.x - at.x, a.y - at.y) - Math.hypot(b.x - at.x, b.y - at.y));
+    const found = spots.find(free);
+    if (found) return found;
+  }
+  return at;
+}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Character, OutlineItem, Relation } from '../../../../../src/core/model';
 import {
-  MAX_SCALE, MIN_SCALE, cardAt, fitView, graphLines, lineAt, placePopup, readRange, toScreen, visibleCards, zoomAt,
+  CARD_H, CARD_W, MAX_SCALE, MIN_SCALE, cardAt, fitView, freeSpot, graphLines, lineAt, placePopup, readRange, toScreen, visibleCards, zoomAt,
 } from '../../../../../src/features/bible/relation-graph/view';
 
 const card = (id: string, x: number, y: number, extra: Partial<Character> = {}): Character => ({ id, name: id, x, y, ...extra });
@@ -77,5 +77,27 @@ describe('popup placement', () => {
     expect(placePopup({ left: 800, top: 100, width: 160, height: 60 }, size, { width: 1000, height: 600 })).toEqual({ x: 586, y: 80 });
     expect(placePopup({ left: 400, top: -50, width: 160, height: 60 }, size, { width: 1000, height: 600 })).toEqual({ x: 380, y: 24 });
     expect(placePopup({ left: -100, top: -50, width: 160, height: 60 }, { width: 2000, height: 900 }, { width: 1000, height: 600 })).toEqual({ x: 0, y: 0 });
+  });
+});
+
+describe('where a new card goes', () => {
+  const clear = (cards: Character[], p: { x: number; y: number }) =>
+    cards.every((c) => Math.abs(Number(c.x) - p.x) >= CARD_W || Math.abs(Number(c.y) - p.y) >= CARD_H);
+
+  it('takes the point itself when it is free, else the nearest spot that covers no card', () => {
+    expect(freeSpot([card('a', 500, 500)], { x: 0, y: 0 })).toEqual({ x: 0, y: 0 });
+    const crowd = [card('a', 0, 0), card('b', 4, 10), card('c', 176, 0), card('d', -176, 0), card('e', 0, 76)];
+    const spot = freeSpot(crowd, { x: 0, y: 0 });
+    expect(clear(crowd, spot)).toBe(true);
+    expect(Math.hypot(spot.x, spot.y)).toBeLessThan(200);
+  });
+
+  it('ignores cards without coordinates and finds room in a full grid', () => {
+    const grid: Character[] = [];
+    for (let i = -3; i <= 3; i += 1) for (let j = -3; j <= 3; j += 1) grid.push(card(`g${i}_${j}`, i * 176, j * 76));
+    grid.push({ id: 'nowhere', name: '无坐标' } as Character);
+    const spot = freeSpot(grid, { x: 0, y: 0 });
+    expect(Number.isFinite(spot.x) && Number.isFinite(spot.y)).toBe(true);
+    expect(clear(grid.filter((c) => c.x !== undefined), spot)).toBe(true);
   });
 });
