@@ -5,7 +5,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readStoredProjects } from './stored-library.mjs';
-import { browserSuite } from './harness.mjs';
+import { browserSuite, toastIs as sharedToastIs, waitForRead } from './harness.mjs';
 
 const suite = browserSuite({ name: 'characters' });
 const { boot, createProject } = suite;
@@ -24,21 +24,11 @@ async function storedBook() {
 }
 
 /** Polls the stored project until `check` holds; returns it. */
-async function waitForStored(check, what) {
-  const end = Date.now() + 5000;
-  let project;
-  while (Date.now() < end) {
-    project = await storedBook();
-    if (project && check(project)) return project;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`stored project never ${what}: ${JSON.stringify(project?.characters)?.slice(0, 400)}`);
-}
+const waitForStored = (check, what) => waitForRead(page, storedBook, check, {
+  what: `stored project never ${what}`, show: (project) => JSON.stringify(project?.characters)?.slice(0, 400),
+});
 
-async function toastIs(text) {
-  await page.waitForFunction((t) => document.getElementById('vellamAppToast')?.textContent === t, text, { timeout: 5000 })
-    .catch(async (e) => assert.fail(`toast: ${await page.textContent('#vellamAppToast').catch(() => null)} (${e.message})`));
-}
+const toastIs = (text) => sharedToastIs(page, text);
 
 const graphCards = (p) => p.characters.filter((c) => c.status !== 'draft');
 

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import http from 'node:http';
-import { browserSuite } from './harness.mjs';
+import { browserSuite, toastIs as sharedToastIs } from './harness.mjs';
 
 const suite = browserSuite({ name: 'dialogs-files', persistent: false });
 let page;
@@ -29,10 +29,7 @@ after(() => new Promise((r) => outside.close(r)));
 
 const editorText = () => page.inputValue('#novelBodyTextarea');
 const rowLabels = () => page.$$eval('.novel-chapter-row .novel-chapter-label', (els) => els.map((e) => e.textContent));
-async function toastIs(text) {
-  await page.waitForFunction((t) => document.getElementById('vellamAppToast')?.textContent === t, text, { timeout: 5000 })
-    .catch(async (e) => assert.fail(`toast: ${await page.textContent('#vellamAppToast').catch(() => null)} (${e.message})`));
-}
+const toastIs = (text) => sharedToastIs(page, text);
 async function newChapterWith(text) {
   await page.click('#novelNewChapterBtn');
   await page.click('#novelBodyTextarea');

@@ -1,5 +1,6 @@
 // Shared set-up for browser tests: a static server over the built page (client/dist), Debian's
 // Chromium driven by playwright-core, and `browserSuite`, the fixture each test file starts with.
+import assert from 'node:assert/strict';
 import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -138,4 +139,25 @@ export function browserSuite({ name = 'suite', routes = {}, persistent = true } 
     await suite.server?.close();
   });
   return suite;
+}
+
+/** Waits until the page's toast reads exactly `text` (fails with what it read instead). */
+export async function toastIs(page, text) {
+  await page.waitForFunction((t) => document.getElementById('vellamAppToast')?.textContent === t, text, { timeout: 5000 })
+    .catch(async (e) => assert.fail(`toast: ${await page.textContent('#vellamAppToast').catch(() => null)} (${e.message})`));
+}
+
+/**
+ * Reads stored data with `read` every 100 ms until `check` accepts it (a missing value is never
+ * accepted unless `allowMissing`); fails after `timeout` ms with `what` and `show` of the last read.
+ */
+export async function waitForRead(page, read, check, { what, show, timeout = 5000, allowMissing = false }) {
+  const end = Date.now() + timeout;
+  let value;
+  while (Date.now() < end) {
+    value = await read();
+    if ((allowMissing || value) && check(value)) return value;
+    await page.waitForTimeout(100);
+  }
+  assert.fail(`${what}: ${show(value)}`);
 }

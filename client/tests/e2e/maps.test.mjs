@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { readStoredProjects } from './stored-library.mjs';
-import { browserSuite } from './harness.mjs';
+import { browserSuite, waitForRead } from './harness.mjs';
 
 const suite = browserSuite({ name: 'maps' });
 const { boot, createProject, openProject } = suite;
@@ -25,16 +25,9 @@ const BOOK = '山海异志';
 const stored = async () => (await readStoredProjects(page)).find((p) => p.name === BOOK);
 
 /** Polls the stored project until `check` holds; returns it. */
-async function waitForStored(check, what) {
-  const end = Date.now() + 5000;
-  let p;
-  while (Date.now() < end) {
-    p = await stored();
-    if (p && check(p)) return p;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`stored project never ${what}: ${JSON.stringify(p?.locations)?.slice(0, 400)}`);
-}
+const waitForStored = (check, what) => waitForRead(page, stored, check, {
+  what: `stored project never ${what}`, show: (p) => JSON.stringify(p?.locations)?.slice(0, 400),
+});
 
 async function openMap() {
   await page.click('.sidebar-item[data-module="map"]');

@@ -4,7 +4,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readStoredProjects } from './stored-library.mjs';
-import { browserSuite } from './harness.mjs';
+import { browserSuite, waitForRead } from './harness.mjs';
 
 const suite = browserSuite({ name: 'outline' });
 const { boot, createProject, shot } = suite;
@@ -23,16 +23,9 @@ async function storedProject() {
 }
 
 /** Polls the stored project until `check` holds; returns it. */
-async function waitForStored(check, what) {
-  const end = Date.now() + 5000;
-  let project;
-  while (Date.now() < end) {
-    project = await storedProject();
-    if (project && check(project)) return project;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`stored project never ${what}: ${JSON.stringify(project?.outlines)?.slice(0, 600)}`);
-}
+const waitForStored = (check, what) => waitForRead(page, storedProject, check, {
+  what: `stored project never ${what}`, show: (project) => JSON.stringify(project?.outlines)?.slice(0, 600),
+});
 
 const cards = (p) => p.outlines.filter((e) => e.novelOnly === false);
 const chapters = (p) => p.outlines.filter((e) => e.novelOnly !== false).map((e) => ({ id: e.id, order: e.order, content: e.content }));

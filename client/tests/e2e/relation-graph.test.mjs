@@ -4,7 +4,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readStoredProjects } from './stored-library.mjs';
-import { browserSuite } from './harness.mjs';
+import { browserSuite, toastIs as sharedToastIs, waitForRead } from './harness.mjs';
 
 const suite = browserSuite({ name: 'relation-graph' });
 const { boot, createProject } = suite;
@@ -19,21 +19,11 @@ before(async () => {
 const BOOK = '关系网';
 const book = async () => (await readStoredProjects(page)).find((p) => p.name === BOOK);
 
-async function waitForStored(check, what) {
-  const end = Date.now() + 5000;
-  let project;
-  while (Date.now() < end) {
-    project = await book();
-    if (project && check(project)) return project;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`stored project never ${what}: ${JSON.stringify(project?.characters)?.slice(0, 500)}`);
-}
+const waitForStored = (check, what) => waitForRead(page, book, check, {
+  what: `stored project never ${what}`, show: (project) => JSON.stringify(project?.characters)?.slice(0, 500),
+});
 
-async function toastIs(text) {
-  await page.waitForFunction((t) => document.getElementById('vellamAppToast')?.textContent === t, text, { timeout: 5000 })
-    .catch(async (e) => assert.fail(`toast: ${await page.textContent('#vellamAppToast').catch(() => null)} (${e.message})`));
-}
+const toastIs = (text) => sharedToastIs(page, text);
 
 let box;
 /** A point of the canvas in page coordinates. */

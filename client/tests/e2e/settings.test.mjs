@@ -6,7 +6,7 @@ import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { readStoredProjects } from './stored-library.mjs';
-import { browserSuite } from './harness.mjs';
+import { browserSuite, waitForRead } from './harness.mjs';
 
 const suite = browserSuite({ name: 'settings' });
 const { boot, createProject } = suite;
@@ -30,16 +30,9 @@ async function storedSettings() {
 }
 
 /** Polls storage until `check` holds for the stored settings. */
-async function waitForStored(check, what) {
-  const end = Date.now() + 5000;
-  let settings;
-  while (Date.now() < end) {
-    settings = await storedSettings();
-    if (check(settings)) return settings;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`stored settings never ${what}: ${JSON.stringify(settings).slice(0, 400)}`);
-}
+const waitForStored = (check, what) => waitForRead(page, storedSettings, check, {
+  what: `stored settings never ${what}`, show: (settings) => JSON.stringify(settings).slice(0, 400), allowMissing: true,
+});
 
 /** Drags a row by its handle onto the upper or lower half of another row, or onto the drop zone. */
 async function dragRow(from, to, half) {

@@ -5,7 +5,7 @@
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readStoredProjects } from './stored-library.mjs';
-import { bootPage, browserSuite, watchErrors } from './harness.mjs';
+import { bootPage, browserSuite, waitForRead, watchErrors } from './harness.mjs';
 
 const suite = browserSuite({ name: 'windows' });
 let page;
@@ -22,16 +22,9 @@ async function storedBook() {
   return (await readStoredProjects(page)).find((p) => p.name === BOOK);
 }
 
-async function waitForStored(check, what) {
-  const end = Date.now() + 8000;
-  let project;
-  while (Date.now() < end) {
-    project = await storedBook();
-    if (project && check(project)) return project;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`stored project never ${what}: ${JSON.stringify({ characters: project?.characters, outlines: project?.outlines })?.slice(0, 600)}`);
-}
+const waitForStored = (check, what) => waitForRead(page, storedBook, check, {
+  what: `stored project never ${what}`, show: (project) => JSON.stringify({ characters: project?.characters, outlines: project?.outlines })?.slice(0, 600), timeout: 8000,
+});
 
 async function openPopout(query) {
   const popout = await suite.browser.context.newPage();
