@@ -25,6 +25,9 @@ import { installStatistics } from './features/cloud/statistics';
 import { installUserCenter } from './features/cloud/user-center';
 import { installBroadcasts } from './features/cloud/broadcasts';
 import { installCharDraftTool } from './features/tools/char-draft';
+import { installCorrectionTool } from './features/tools/correction';
+import { installNamingTool } from './features/tools/naming';
+import { installSandbox } from './features/tools/sandbox';
 
 export function installFeatures(): void {
   installComingModules();
@@ -49,4 +52,7 @@ export function installFeatures(): void {
   installUserCenter();
   installBroadcasts();
   installCharDraftTool();
+  installCorrectionTool();
+  installNamingTool();
+  installSandbox();
 }

@@ -4,12 +4,7 @@
 
 import { registerModule, type ModuleSpec } from '../core/shell';
 
-const COMING: ModuleSpec[] = [
-  {
-    name: 'sandbox', label: '沙盒', icon: 'fa-solid fa-flask', place: 'list', order: 90, gated: true, gateDefault: false,
-    offlineMessage: '沙盒工作台需联网后使用，请检查网络连接。',
-  },
-];
+const COMING: ModuleSpec[] = [];
 
 export function installComingModules(): void {
   for (const spec of COMING) registerModule(spec);

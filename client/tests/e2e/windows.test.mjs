@@ -96,13 +96,13 @@ describe('detached windows in Chromium', () => {
     await popout.close();
   });
 
-  it('a tool window shows only its tool, saying honestly what is not there yet', async () => {
+  it('a tool window shows only its tool', async () => {
     await suite.createProject('工具窗');
     projectId = (await readStoredProjects(page)).find((p) => p.name === '工具窗').id;
     const { popout, popoutErrors } = await openPopout(`?popout=correct&project=${encodeURIComponent(projectId)}`);
     await popout.waitForSelector('#novelCorrectTool');
     assert.equal(await popout.title(), '栖文 · 标点与病句纠错');
-    assert.match(await popout.textContent('#novelCorrectTool'), /「纠错工具」尚未开放/);
+    assert.match(await popout.textContent('#novelCorrectTool'), /标点与病句纠错/);
     assert.equal(await popout.isVisible('#appContainer'), false);
     assert.equal(await popout.isVisible('#projectManager'), false);
     await suite.shot('windows-correct-tool.png', popout);

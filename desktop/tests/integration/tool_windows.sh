@@ -78,8 +78,8 @@ check "a tool window without bounds is 320x720" test "$(size "$DRAFT")" = 320x72
 
 for w in mod-popout-outline tool-correct tool-char-draft; do wait_said "$w" role 20; done
 check "outline window in popout mode" said_is mod-popout-outline role '"module-popout-active" in d["classes"] and d["tab"] == "outline" and d["app"] and not d["manager"]'
-check "correction tool window in its role, saying the tool is not here yet" \
-  said_is tool-correct role '"correct-popout-active" in d["classes"] and d["correct"] == "1" and not d["app"] and "「纠错工具」尚未开放" in d["tool"]'
+check "correction tool window in its role, showing the tool" \
+  said_is tool-correct role '"correct-popout-active" in d["classes"] and d["correct"] == "1" and not d["app"] and "标点与病句纠错" in d["tool"]'
 check "character-draft tool window in its role" said_is tool-char-draft role '"char-draft-popout-active" in d["classes"] and d["charDraft"] == "1" and not d["app"]'
 shot
 

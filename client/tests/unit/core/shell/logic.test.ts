@@ -15,6 +15,10 @@ import { isDialogOpen, showConfirm, showPrompt } from '../../../../src/core/shel
 beforeAll(() => {
   installComingModules();
   registerModule({ name: 'skillTree', label: '技能树', icon: 'fa-solid fa-diagram-project', place: 'list', order: 60, gated: true, popout: true });
+  registerModule({
+    name: 'sandbox', label: '沙盒', icon: 'fa-solid fa-flask', place: 'list', order: 90, gated: true, gateDefault: false,
+    offlineMessage: '沙盒工作台需联网后使用，请检查网络连接。',
+  });
   registerModule({ name: 'map', label: '疆域地图', icon: 'fa-solid fa-map-location-dot', place: 'list', order: 40, gated: true, popout: true });
 });
 

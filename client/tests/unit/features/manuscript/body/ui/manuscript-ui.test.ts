@@ -176,6 +176,8 @@ describe('dialogs of the body module', () => {
 
 describe('modules whose feature has not arrived', () => {
   it('say plainly that they are not open yet', () => {
+    // a module registered without its feature (this file installs no sandbox board)
+    registerModule({ name: 'sandbox', label: '沙盒', icon: 'fa-solid fa-flask', place: 'list', order: 90 });
     renderModuleView('sandbox');
     expect(document.querySelector('.module-empty__note')?.textContent).toBe('「沙盒」尚未开放，敬请期待。');
   });
