@@ -1,8 +1,14 @@
 #include "ai/upstream_client.hpp"
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <stdexcept>
 
 namespace vellam {
 
@@ -30,10 +36,49 @@ size_t onData(char* ptr, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+// libcurl tells which sockets it waits on and for how long; the loop waits on
+// them with epoll and hands over only the sockets that are ready, so a wake-up
+// costs the transfers it concerns, not one look at every open transfer.
+int onSocket(CURL*, curl_socket_t s, int what, void* user, void*) {
+  const int poller = *static_cast<int*>(user);
+  if (what == CURL_POLL_REMOVE) {
+    epoll_ctl(poller, EPOLL_CTL_DEL, s, nullptr);
+    return 0;
+  }
+  epoll_event ev{};
+  ev.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
+  ev.data.fd = s;
+  if (epoll_ctl(poller, EPOLL_CTL_MOD, s, &ev) != 0 && errno == ENOENT) epoll_ctl(poller, EPOLL_CTL_ADD, s, &ev);
+  return 0;
+}
+
+int onTimer(CURLM*, long timeoutMs, void* user) {
+  auto* deadline = static_cast<std::optional<std::chrono::steady_clock::time_point>*>(user);
+  if (timeoutMs < 0) deadline->reset();
+  else *deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  return 0;
+}
+
 }  // namespace
 
-UpstreamClient::UpstreamClient() : multi_(curl_multi_init()) {
+UpstreamClient::UpstreamClient()
+    : multi_(curl_multi_init()), poller_(epoll_create1(EPOLL_CLOEXEC)), wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (!multi_ || poller_ < 0 || wake_ < 0) throw std::runtime_error("cannot set up the AI upstream client");
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = wake_;
+  epoll_ctl(poller_, EPOLL_CTL_ADD, wake_, &ev);
+  auto* multi = static_cast<CURLM*>(multi_);
+  curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
+  curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, &poller_);
+  curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
+  curl_multi_setopt(multi, CURLMOPT_TIMERDATA, &timerDeadline_);
   thread_ = std::thread([this] { loop(); });
+}
+
+void UpstreamClient::wake() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
 }
 
 UpstreamClient::~UpstreamClient() {
@@ -41,9 +86,11 @@ UpstreamClient::~UpstreamClient() {
     std::lock_guard lock(mu_);
     stopping_ = true;
   }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  wake();
   thread_.join();
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  ::close(poller_);
+  ::close(wake_);
 }
 
 UpstreamClient::Id UpstreamClient::start(UpstreamCall call, UpstreamHandlers handlers) {
@@ -57,7 +104,7 @@ UpstreamClient::Id UpstreamClient::start(UpstreamCall call, UpstreamHandlers han
     incoming_.push_back(std::move(job));
     ++running_;
   }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  wake();
   return id;
 }
 
@@ -66,7 +113,7 @@ void UpstreamClient::cancel(Id id) {
     std::lock_guard lock(mu_);
     cancels_.push_back(id);
   }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  wake();
 }
 
 size_t UpstreamClient::running() const {
@@ -118,8 +165,11 @@ void UpstreamClient::finishJob(Job* job, UpstreamOutcome outcome) {
 }
 
 void UpstreamClient::loop() {
+  using Clock = std::chrono::steady_clock;
   auto* multi = static_cast<CURLM*>(multi_);
-  auto lastTick = std::chrono::steady_clock::now();
+  auto lastTick = Clock::now();
+  std::array<epoll_event, 256> ready{};
+  int running = 0;
   for (;;) {
     std::deque<std::unique_ptr<Job>> incoming;
     std::vector<Id> cancels;
@@ -140,8 +190,30 @@ void UpstreamClient::loop() {
       if (it != jobs_.end()) finishJob(it->get(), {UpstreamEnd::Cancelled, 0, {}});
     }
 
-    int active = 0;
-    curl_multi_perform(multi, &active);
+    // Wait for a ready socket, libcurl's next timeout, a new call or the next tick.
+    auto now = Clock::now();
+    auto until = lastTick + std::chrono::seconds(1);
+    if (timerDeadline_ && *timerDeadline_ < until) until = *timerDeadline_;
+    const auto waitMs = std::max<int64_t>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+    const int n = epoll_wait(poller_, ready.data(), static_cast<int>(ready.size()), static_cast<int>(waitMs));
+    for (int i = 0; i < n; ++i) {
+      const int fd = ready[static_cast<size_t>(i)].data.fd;
+      if (fd == wake_) {
+        uint64_t count;
+        [[maybe_unused]] const auto r = ::read(wake_, &count, sizeof count);
+        continue;
+      }
+      const uint32_t ev = ready[static_cast<size_t>(i)].events;
+      const int mask = (ev & EPOLLIN ? CURL_CSELECT_IN : 0) | (ev & EPOLLOUT ? CURL_CSELECT_OUT : 0) |
+                       (ev & (EPOLLERR | EPOLLHUP) ? CURL_CSELECT_ERR : 0);
+      curl_multi_socket_action(multi, fd, mask, &running);
+    }
+    if (timerDeadline_ && *timerDeadline_ <= Clock::now()) {
+      timerDeadline_.reset();
+      curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
@@ -156,13 +228,12 @@ void UpstreamClient::loop() {
       finishJob(job, std::move(outcome));
     }
 
-    const auto now = std::chrono::steady_clock::now();
+    now = Clock::now();
     if (now - lastTick >= std::chrono::seconds(1)) {
       lastTick = now;
       for (size_t i = 0; i < jobs_.size(); ++i)
         if (jobs_[i]->handlers.tick) jobs_[i]->handlers.tick();
     }
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -59,10 +60,14 @@ class UpstreamClient {
 
  private:
   void loop();
+  void wake();
   void startJob(std::unique_ptr<Job> job);
   void finishJob(Job* job, UpstreamOutcome outcome);
 
   void* multi_;
+  int poller_;  // epoll over the sockets libcurl names, and wake_
+  int wake_;    // an eventfd: new calls, cancels, stopping
+  std::optional<std::chrono::steady_clock::time_point> timerDeadline_;  // libcurl's next timeout
   std::thread thread_;
   mutable std::mutex mu_;
   std::deque<std::unique_ptr<Job>> incoming_;

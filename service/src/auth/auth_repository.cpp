@@ -134,9 +134,11 @@ NewSessionOutcome AuthRepository::createSession(int64_t userId, const DeviceInfo
 
 std::optional<SessionRecord> AuthRepository::findSession(const std::string& tokenHash) {
   auto c = pool_.lease();
-  auto rows = c->query(std::string("SELECT s.id, s.device_id, s.expires_at, s.last_seen_at, s.revoked_at, ") +
-                           kUserColumns + " FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.token_hash = $1",
-                       {tokenHash});
+  // Every signed-in request runs it: the text is put together once.
+  static const std::string kFind = std::string("SELECT s.id, s.device_id, s.expires_at, s.last_seen_at, s.revoked_at, ") +
+                                   kUserColumns +
+                                   " FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.token_hash = $1";
+  auto rows = c->query(kFind, {tokenHash});
   if (rows.empty()) return std::nullopt;
   const Row& r = rows.front();
   SessionRecord s;

@@ -1,5 +1,7 @@
 #include "auth/crypto.hpp"
 
+#include <openssl/sha.h>
+
 #include <semaphore>
 
 #include <sodium.h>
@@ -32,9 +34,11 @@ std::string newSessionToken() {
   return out;
 }
 
+// OpenSSL's SHA-256 uses the processor's SHA instructions where they exist: a
+// long book is hashed on every upload, and that is several times faster.
 std::string sha256Hex(std::string_view data) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
   return toHex(digest, sizeof digest);
 }
 

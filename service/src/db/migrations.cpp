@@ -220,6 +220,25 @@ CREATE TABLE ai_upstreams (
 );
 )SQL";
 
+// Whole projects are written often and read whole: lz4 compresses and
+// decompresses them far faster than the default, and rows written before keep
+// their old compression and stay readable. A server built without lz4 stores
+// them uncompressed instead, which is still faster to write than the default.
+constexpr const char* kProjectBodyStorage = R"SQL(
+DO $$
+BEGIN
+  ALTER TABLE sync_projects ALTER COLUMN body SET COMPRESSION lz4;
+EXCEPTION WHEN OTHERS THEN
+  ALTER TABLE sync_projects ALTER COLUMN body SET STORAGE EXTERNAL;
+END $$;
+)SQL";
+
+// The quota in every sync status and upload sums the live projects' sizes: an
+// index that holds them answers without visiting the rows.
+constexpr const char* kSyncUsageIndex = R"SQL(
+CREATE INDEX sync_projects_usage ON sync_projects (user_id, project_uid, size_bytes) WHERE deleted_at IS NULL;
+)SQL";
+
 std::string forDialect(std::string sql, Dialect d) {
   const std::string id = d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
   for (size_t pos; (pos = sql.find("{{ID}}")) != std::string::npos;) sql.replace(pos, 6, id);
@@ -240,6 +259,8 @@ const std::vector<Migration>& migrations() {
        kUserCenter},
       {8, "AI relay: upstreams per feature and model role (where the key is read, never the key), disabled accounts",
        kAiRelay},
+      {9, "cloud sync: project bodies compressed with lz4 (PostgreSQL)", kProjectBodyStorage, Dialect::Postgres},
+      {10, "cloud sync: the live projects' sizes indexed per user for the quota", kSyncUsageIndex},
   };
   return list;
 }
@@ -256,7 +277,7 @@ std::vector<std::string> migrate(Connection& c) {
     for (const auto& m : migrations()) {
       Transaction tx(c);
       if (!c.query("SELECT 1 FROM schema_migrations WHERE version = $1", {int64_t{m.version}}).empty()) continue;
-      c.runScript(forDialect(m.sql, c.dialect()));
+      if (!m.only || *m.only == c.dialect()) c.runScript(forDialect(m.sql, c.dialect()));
       c.query("INSERT INTO schema_migrations (version, description, applied_at) VALUES ($1, $2, $3)",
               {int64_t{m.version}, std::string(m.description), nowMs()});
       tx.commit();

@@ -1,12 +1,89 @@
 // SQLite backend: one file, WAL journal, statements prepared once per connection.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "db/database.hpp"
 
 namespace vellam::db {
 namespace {
+
+constexpr int kCheckpointPages = 1000;  // SQLite's own threshold for folding the WAL back
+
+// Folds the WAL back into the database file on a thread of its own. SQLite
+// would otherwise do it inside the commit that crossed the threshold, and a
+// checkpoint writes and syncs the whole WAL: a request that stores a long book
+// would wait for the disk every time. One per database file in this process,
+// with its own connection; it lives as long as a connection to the file does.
+class Checkpointer {
+ public:
+  explicit Checkpointer(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw DbError("cannot open SQLite database " + path + ": " + msg);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+    sqlite3_close(db_);
+  }
+
+  // From a commit (sqlite3_wal_hook), on the committing thread: only a signal.
+  void due() {
+    {
+      std::lock_guard lock(mu_);
+      due_ = true;
+    }
+    cv_.notify_one();
+  }
+
+  // The one checkpointer of `path`, started with the first connection to it.
+  static std::shared_ptr<Checkpointer> of(const std::string& path) {
+    static std::mutex registryMu;
+    static std::map<std::string, std::weak_ptr<Checkpointer>> registry;
+    std::lock_guard lock(registryMu);
+    auto& slot = registry[path];
+    auto existing = slot.lock();
+    if (!existing) slot = existing = std::make_shared<Checkpointer>(path);
+    return existing;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      // A signal, or once a second in case another process filled the WAL.
+      cv_.wait_for(lock, std::chrono::seconds(1), [this] { return due_ || stopping_; });
+      if (stopping_) return;
+      due_ = false;
+      lock.unlock();
+      // PASSIVE: never waits for readers or writers; what it cannot fold now waits for the next turn.
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+
+  sqlite3* db_ = nullptr;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool due_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
 
 class SqliteConnection final : public Connection {
  public:
@@ -19,7 +96,17 @@ class SqliteConnection final : public Connection {
       throw DbError("cannot open SQLite database " + path + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 10000);
-    runScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // The page size takes effect in a new database only (before WAL is on): long
+    // project texts then span a quarter of the overflow pages.
+    runScript("PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    checkpointer_ = Checkpointer::of(path);
+    sqlite3_wal_hook(
+        db_,
+        [](void* checkpointer, sqlite3*, const char*, int pages) {
+          if (pages >= kCheckpointPages) static_cast<Checkpointer*>(checkpointer)->due();
+          return SQLITE_OK;
+        },
+        checkpointer_.get());
   }
 
   ~SqliteConnection() override {
@@ -98,6 +185,7 @@ class SqliteConnection final : public Connection {
 
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::shared_ptr<Checkpointer> checkpointer_;  // after db_: the hook's target outlives the connection
 };
 
 }  // namespace

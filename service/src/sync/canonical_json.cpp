@@ -63,10 +63,30 @@ void write(const nlohmann::json& v, std::string& out) {
   }
 }
 
+// About the written size (exact for plain text), so a long book is written
+// into one buffer instead of being copied each time the text outgrows it.
+size_t sizeOf(const nlohmann::json& v) {
+  switch (v.type()) {
+    case nlohmann::json::value_t::object: {
+      size_t n = 2;
+      for (const auto& [key, item] : v.items()) n += key.size() + 4 + sizeOf(item);
+      return n;
+    }
+    case nlohmann::json::value_t::array: {
+      size_t n = 2;
+      for (const auto& item : v) n += sizeOf(item) + 1;
+      return n;
+    }
+    case nlohmann::json::value_t::string: return v.get_ref<const std::string&>().size() + 2;
+    default: return 24;
+  }
+}
+
 }  // namespace
 
 std::string canonicalJson(const nlohmann::json& value) {
   std::string out;
+  out.reserve(sizeOf(value));
   write(value, out);
   return out;
 }

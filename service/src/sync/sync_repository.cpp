@@ -13,6 +13,22 @@ CloudEntry entryFrom(const Row& r) {
   return CloudEntry{r.str(0), r.optStr(1), r.str(2), r.str(3), r.i64(4), r.str(5), r.i64(6), r.i64(7)};
 }
 
+// Moves the body into a statement's parameters and back out whatever happens.
+class LentBody {
+ public:
+  LentBody(std::string& body, std::vector<db::Value>& params) : body_(body), params_(params), at_(params.size()) {
+    params_.emplace_back(std::move(body_));
+  }
+  ~LentBody() { body_ = std::move(std::get<std::string>(params_[at_])); }
+  LentBody(const LentBody&) = delete;
+  LentBody& operator=(const LentBody&) = delete;
+
+ private:
+  std::string& body_;
+  std::vector<db::Value>& params_;
+  size_t at_;
+};
+
 }  // namespace
 
 std::vector<CloudEntry> SyncRepository::list(int64_t userId) {
@@ -48,15 +64,20 @@ std::optional<ProjectHead> SyncRepository::head(int64_t userId, const std::strin
   return ProjectHead{r.i64(0), r.str(1), !r.isNull(2), r.i64(3) != 0};
 }
 
-bool SyncRepository::insert(int64_t userId, const ProjectWrite& w, int64_t now) {
+bool SyncRepository::insert(int64_t userId, ProjectWrite& w, int64_t now) {
   auto c = pool_.lease();
+  std::vector<db::Value> params{userId, w.entry.projectUid, db::nullable(w.entry.syncCode), w.entry.name,
+                                w.entry.clientModifiedAt, w.entry.contentHash};
+  const auto size = static_cast<int64_t>(w.body.size());
+  params.reserve(10);
+  LentBody lent(w.body, params);  // $7
+  params.insert(params.end(), {size, w.deviceKey, now});
   try {
     c->query(
         "INSERT INTO sync_projects (user_id, project_uid, sync_code, name, client_modified_at, version, "
         "content_hash, body, size_bytes, device_key, created_at, updated_at) "
         "VALUES ($1, $2, $3, $4, $5, 1, $6, $7, $8, $9, $10, $10)",
-        {userId, w.entry.projectUid, db::nullable(w.entry.syncCode), w.entry.name, w.entry.clientModifiedAt,
-         w.entry.contentHash, w.body, static_cast<int64_t>(w.body.size()), w.deviceKey, now});
+        params);
     return true;
   } catch (const db::DbError& e) {
     if (e.uniqueViolation()) return false;
@@ -64,18 +85,35 @@ bool SyncRepository::insert(int64_t userId, const ProjectWrite& w, int64_t now) 
   }
 }
 
-std::optional<int64_t> SyncRepository::replace(int64_t userId, const ProjectWrite& w, int64_t expectedVersion,
+// The write is conditional on the version read before; the new one is that plus one.
+// SQLite is not asked for RETURNING: it would read the whole new row, book included, back.
+std::optional<int64_t> SyncRepository::replace(int64_t userId, ProjectWrite& w, int64_t expectedVersion,
                                                int64_t now) {
-  auto c = pool_.lease();
-  auto rows = c->query(
+  constexpr const char* kUpdate =
       "UPDATE sync_projects SET sync_code = $4, name = $5, client_modified_at = $6, version = version + 1, "
       "content_hash = $7, body = $8, size_bytes = $9, device_key = $10, updated_at = $11, deleted_at = NULL "
-      "WHERE user_id = $1 AND project_uid = $2 AND version = $3 RETURNING version",
-      {userId, w.entry.projectUid, expectedVersion, db::nullable(w.entry.syncCode), w.entry.name,
-       w.entry.clientModifiedAt, w.entry.contentHash, w.body, static_cast<int64_t>(w.body.size()), w.deviceKey,
-       now});
-  if (rows.empty()) return std::nullopt;
-  return rows.front().i64(0);
+      "WHERE user_id = $1 AND project_uid = $2 AND version = $3";
+  auto c = pool_.lease();
+  std::vector<db::Value> params{userId,
+                                w.entry.projectUid,
+                                expectedVersion,
+                                db::nullable(w.entry.syncCode),
+                                w.entry.name,
+                                w.entry.clientModifiedAt,
+                                w.entry.contentHash};
+  const auto size = static_cast<int64_t>(w.body.size());
+  params.reserve(11);
+  LentBody lent(w.body, params);  // $8
+  params.insert(params.end(), {size, w.deviceKey, now});
+  bool changed;
+  if (c->dialect() == db::Dialect::Sqlite) {
+    c->query(kUpdate, params);
+    changed = c->query("SELECT changes()").front().i64(0) == 1;
+  } else {
+    changed = !c->query(std::string(kUpdate) + " RETURNING version", params).empty();
+  }
+  if (!changed) return std::nullopt;
+  return expectedVersion + 1;
 }
 
 bool SyncRepository::markDeleted(int64_t userId, const std::string& uid, int64_t now) {

@@ -64,10 +64,11 @@ class SyncRepository {
   std::optional<StoredProject> load(int64_t userId, const std::string& uid);
   std::optional<ProjectHead> head(int64_t userId, const std::string& uid);
   // Version 1; false when the uid exists already (another request was first).
-  bool insert(int64_t userId, const ProjectWrite& w, int64_t now);
+  // `w.body` is lent to the statement and handed back (a long book is not copied).
+  bool insert(int64_t userId, ProjectWrite& w, int64_t now);
   // Replaces the copy whose version is still `expectedVersion` (a deleted one
   // comes back); the new version, or nothing when another write came first.
-  std::optional<int64_t> replace(int64_t userId, const ProjectWrite& w, int64_t expectedVersion, int64_t now);
+  std::optional<int64_t> replace(int64_t userId, ProjectWrite& w, int64_t expectedVersion, int64_t now);
   // Keeps the uid and its version, so a device still holding the project learns
   // that it was deleted instead of bringing it back unasked.
   bool markDeleted(int64_t userId, const std::string& uid, int64_t now);

@@ -398,6 +398,54 @@ class UserCenter(unittest.TestCase):
         self.assertEqual(r.status, 200, r.json)
         self.assertEqual(c.get("/api/v1/user/me").json["email"], new_email)
 
+    def test_a_proof_opens_only_the_action_it_was_earned_for(self):
+        c = signed_in()
+        code = send_and_read(c, "/api/v1/user/security/password/set-code", {}, c.account, "set_password")
+        self.assertEqual(c.post("/api/v1/user/security/verify",
+                                {"emailCode": code, "emailCodePurpose": "set_password"}).status, 200)
+        new_email = base.new_email()
+        new = send_and_read(c, "/api/v1/user/security/email/new-code", {"email": new_email}, new_email,
+                            "change_email_new")
+        r = c.call("PUT", "/api/v1/user/security/email", body={"oldCode": "", "newEmail": new_email, "newCode": new})
+        self.assertEqual((r.status, r.json["code"], r.json["error"]), (403, "verification_required", "请先完成原邮箱验证"))
+        self.assertEqual(c.get("/api/v1/user/me").json["email"], c.account)
+        # A wrong code in place of the verification step is refused as well.
+        wrong = "000000" if code != "000000" else "111111"
+        r = c.call("PUT", "/api/v1/user/security/email", body={"oldCode": wrong, "newEmail": new_email, "newCode": new})
+        self.assertEqual(r.status // 100, 4)
+        self.assertEqual(c.get("/api/v1/user/me").json["email"], c.account)
+
+    def test_one_account_never_reaches_anothers_avatar_devices_or_statistics(self):
+        owner, other = signed_in(), signed_in()
+        laptop = second_device(owner)
+        mine, theirs = data_url(jpeg(500)), data_url(jpeg(900))
+        self.assertEqual(owner.call("PUT", "/api/v1/user/profile", body={"avatar": mine}).status, 200)
+        self.assertEqual(owner.post("/api/v1/client/tasks/write-sync", {"typedChars": 42}).status, 200)
+        owner_devices = {d["id"] for d in owner.get("/api/v1/user/devices").json["devices"]}
+        self.assertEqual(len(owner_devices), 2)
+
+        # What the other account does lands on its own records only.
+        self.assertEqual(other.call("PUT", "/api/v1/user/profile", body={"avatar": theirs}).status, 200)
+        self.assertEqual(other.post("/api/v1/client/tasks/write-sync", {"typedChars": 7}).status, 200)
+        for device in sorted(owner_devices):
+            with self.subTest(device=device):
+                self.assertEqual(other.call("DELETE", f"/api/v1/user/devices/{device}").status, 404)
+        other_devices = {d["id"] for d in other.get("/api/v1/user/devices").json["devices"]}
+
+        cases = [  # (what, seen by the owner, seen by the other account)
+            ("avatar", owner.get("/api/v1/user/me").json.get("avatar"), other.get("/api/v1/user/me").json.get("avatar"),
+             mine, theirs),
+            ("typed today", owner.get("/api/v1/client/tasks").json["dailyNetChars"],
+             other.get("/api/v1/client/tasks").json["dailyNetChars"], 42, 7),
+            ("history", sum(d["chars"] for d in owner.get("/api/v1/client/tasks").json["writeHistory"]),
+             sum(d["chars"] for d in other.get("/api/v1/client/tasks").json["writeHistory"]), 42, 7),
+            ("devices shared", len(owner_devices & other_devices), len(other_devices), 0, 1),
+        ]
+        for what, got_owner, got_other, want_owner, want_other in cases:
+            with self.subTest(what):
+                self.assertEqual((got_owner, got_other), (want_owner, want_other))
+        self.assertEqual(laptop.get("/api/v1/user/me").status, 200)  # the owner's second session survived
+
     def test_username_once_a_month_and_unique(self):
         a, b = signed_in(), signed_in()
         name = "墨客" + uuid.uuid4().hex[:6]
