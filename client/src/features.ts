@@ -28,6 +28,8 @@ import { installCharDraftTool } from './features/tools/char-draft';
 import { installCorrectionTool } from './features/tools/correction';
 import { installNamingTool } from './features/tools/naming';
 import { installSandbox } from './features/tools/sandbox';
+import { installChapterSnapshots } from './features/tools/snapshots';
+import { installProjectBackups } from './features/project-manager/backups';
 
 export function installFeatures(): void {
   installComingModules();
@@ -55,4 +57,6 @@ export function installFeatures(): void {
   installCorrectionTool();
   installNamingTool();
   installSandbox();
+  installChapterSnapshots();
+  installProjectBackups();
 }

@@ -31,6 +31,8 @@ export interface HostMirrorStat { path: string; exists: boolean; size: number; m
 export interface HostMirrorRead { path: string; data_base64: string | null; error?: string }
 export interface HostMirrorWrite { path: string; ok: boolean; size: number; mtime_ms: number; error?: string }
 export interface HostMirrorRemove { path: string; ok: boolean; error?: string }
+/** One automatic backup of a project in the host's backup folder. */
+export interface HostBackupEntry { file_name: string; saved_at: string; size: number }
 export interface HostPoint { x: number; y: number }
 export interface HostSize { width: number; height: number }
 
@@ -63,6 +65,10 @@ export const HOST_COMMANDS = {
   exportSaveChaptersToFolder: command<{ fileName: string; dataBase64: string }, string | null>('export_save_chapters_to_folder'),
   /** Writes an exported book (".docx", ".epub", ".pdf" or ".txt") into a folder the writer picks; answers the written path. */
   exportSaveBookToFolder: command<{ fileName: string; dataBase64: string }, string | null>('export_save_book_to_folder'),
+  /** Writes a project file as the project's newest automatic backup and rotates; answers its backups, newest first. */
+  backupSaveProject: command<{ projectId: string; dataBase64: string }, HostBackupEntry[]>('backup_save_project'),
+  backupListProject: command<{ projectId: string }, HostBackupEntry[]>('backup_list_project'),
+  backupReadProject: command<{ projectId: string; fileName: string }, { file_name: string; data_base64: string }>('backup_read_project'),
   /** Reads the text files of a folder the writer picks. */
   importPickFolderFiles: command<Record<string, never>, HostFolderFile[] | null>('import_pick_folder_files'),
 

@@ -1,5 +1,6 @@
 #include "app/command_groups.hpp"
 
+#include "commands/backups/backup_commands.hpp"
 #include "commands/export/export_commands.hpp"
 #include "commands/host/host_commands.hpp"
 #include "commands/import/import_commands.hpp"
@@ -19,6 +20,7 @@ void registerCommandGroups(CommandRegistry& registry, HostServices& host) {
   registerThemeBgCommands(registry, host);
   registerSecretCommands(registry, host);
   registerExportCommands(registry, host);
+  registerBackupCommands(registry, host);
   registerImportCommands(registry, host);
   registerMirrorCommands(registry, host);
   registerToolWindowCommands(registry, host);

@@ -23,6 +23,9 @@ TEST(CommandGroups, RegisterEveryCommandOnceAndOnlySecretGetIsSecret) {
   app::registerCommandGroups(registry, host.services);
 
   const std::vector<std::string> expected{
+      "backup_list_project",
+      "backup_read_project",
+      "backup_save_project",
       "char_draft_tool_is_open",
       "close_char_draft_tool",
       "close_correct_tool",

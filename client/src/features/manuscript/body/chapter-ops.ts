@@ -8,6 +8,7 @@
  */
 import { reconcileImportOverlays, sortedChapters } from './book';
 import { isChapterEntry } from '../../../core/model';
+import { chapterRewriting } from '../../../core/shell';
 import type { ManuscriptProject, OutlineEntry } from './types';
 import { VOL_BODY } from './types';
 
@@ -116,6 +117,7 @@ export function mergeChapters(project: ManuscriptProject, ids: Iterable<string>)
   const chosen = chaptersInBookOrder(project, ids);
   if (chosen.length < 2) return { ok: false, message: MERGE_TOO_FEW };
   const [target, ...rest] = chosen;
+  chapterRewriting({ projectId: project.id, chapterId: target.id, kind: 'merge', text: String(target.content ?? '') });
   target.content = joinChapterTexts(chosen.map((c) => String(c.content ?? '')));
   const removed = new Set(rest);
   project.outlines = project.outlines.filter((e) => !removed.has(e));

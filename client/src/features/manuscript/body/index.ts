@@ -5,7 +5,7 @@
  * edits and as the global undo target, and closes its floating parts when the workspace closes.
  */
 import { registerProjectRepair } from '../../../core/model';
-import { addUndoTarget, onFlushEdits, onLeaveWorkspace, registerModule } from '../../../core/shell';
+import { addUndoTarget, onFlushEdits, onLeaveWorkspace, registerModule, type ChapterRewriteKind } from '../../../core/shell';
 import { store } from '../../../core/store';
 import { readEditorPrefs, EDITOR_PREFS_EVENT } from './editor-prefs';
 import { BODY_EDITOR_ID, BodyModule } from './ui/body-module';
@@ -30,6 +30,24 @@ let body: BodyModule | null = null;
 export function bodyModule(): BodyModule {
   body ??= new BodyModule();
   return body;
+}
+
+/** The chapter open in this window's body editor, with the text as shown (typing not yet stored included). */
+export interface OpenChapter { projectId: string; chapterId: string; title: string; text: string }
+
+export function openChapterInEditor(): OpenChapter | null {
+  const editor = body?.editor;
+  const ta = editor?.textarea;
+  if (!editor || !ta || !ta.isConnected || !editor.projectId || !editor.chapterId) return null;
+  return { projectId: editor.projectId, chapterId: editor.chapterId, title: String(editor.chapter()?.title ?? ''), text: ta.value };
+}
+
+/**
+ * Replaces the open chapter's whole text as one step of the editor's undo history, announced as
+ * a wholesale rewrite of `kind` first. False when no chapter is open in the editor.
+ */
+export function rewriteOpenChapter(kind: ChapterRewriteKind, text: string): boolean {
+  return body?.rewriteOpenChapter(kind, text) ?? false;
 }
 
 export function installManuscript(): void {

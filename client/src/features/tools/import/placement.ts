@@ -4,6 +4,7 @@
 
 import { createProject, DEFAULT_VOLUME_ID, isChapterEntry, newEntityId, type OutlineItem, type Project } from '../../../core/model';
 import { formatManuscript, parseChapterNumber, reconcileImportOverlays, sortedChapters } from '../../manuscript/body';
+import { chapterRewriting } from '../../../core/shell';
 import type { ImportChapter } from './chapters';
 
 export const SUMMARY_LENGTH = 200;
@@ -95,6 +96,9 @@ export function placeIntoProject(project: Project, chapters: readonly ImportChap
     if (!anchor || n === null) {
       rest.push({ ch, position: i + 1 });
       return;
+    }
+    if (!lastPlaced.has(n)) {
+      chapterRewriting({ projectId: project.id, chapterId: anchor.id, kind: 'importOverlay', text: String(anchor.content ?? '') });
     }
     const after = lastPlaced.get(n) ?? anchor;
     const at = orderOf(after);

@@ -9,6 +9,7 @@
  * operation runs in one queue, so a read of a file always comes after its pending write.
  */
 import { DEFAULT_VOLUME_ID, isChapterEntry, type OutlineItem, type Project } from '../../../core/model';
+import { chapterRewriting } from '../../../core/shell';
 import { decodeChapter, encodeChapter } from './codec';
 import type { MirrorFolder } from './folder';
 import {
@@ -37,6 +38,13 @@ const lower = (s: string) => s.toLowerCase();
 const dirOf = (path: string) => path.slice(0, path.lastIndexOf('/'));
 const nameOf = (path: string) => path.slice(path.lastIndexOf('/') + 1);
 const textKey = (format: MirrorFormat, text: string) => hashText(`${format}\u0000${text}`);
+
+/** Takes a chapter's text from its file, announcing the rewrite first when the text changes. */
+function adoptText(project: Project, chapter: OutlineItem, text: string): void {
+  const before = typeof chapter.content === 'string' ? chapter.content : '';
+  if (before !== text) chapterRewriting({ projectId: project.id, chapterId: chapter.id, kind: 'mirror', text: before });
+  chapter.content = text;
+}
 
 function stemFits(stem: string, base: string): boolean {
   if (stem === base) return true;
@@ -158,7 +166,7 @@ export class ChapterMirror {
       if (moving.length) {
         const found = await this.readChanged(folder, moving.map(({ chapter }) => ({ chapter, file: record.chapters[chapter.id].file })), record);
         for (const { chapter, text } of found) {
-          chapter.content = text;
+          adoptText(project, chapter, text);
           adopted.push(chapter.id);
         }
       }
@@ -247,7 +255,7 @@ export class ChapterMirror {
       const changed: string[] = [];
       for (const { chapter, text, file } of await this.readChanged(folder, pick, record)) {
         if (chapter.content !== text) changed.push(chapter.id);
-        chapter.content = text;
+        adoptText(project, chapter, text);
         chapter.contentFile = nameOf(file);
       }
       this.save();

@@ -4,7 +4,9 @@
  * element (and the writer's caret) across renders of the same chapter.
  */
 import { html, nothing, render, type TemplateResult } from 'lit-html';
-import { confirmThenRun, getCurrentModule, isWorkspaceShown, showAlert } from '../../../../core/shell';
+import {
+  chapterRewriting, confirmThenRun, getCurrentModule, isWorkspaceShown, showAlert, type ChapterRewriteKind,
+} from '../../../../core/shell';
 import type { Project } from '../../../../core/model';
 import { normaliseChapterVolumes } from '../repairs';
 import { store } from '../../../../core/store';
@@ -368,15 +370,30 @@ export class BodyModule implements Body {
       const t = this.editor.textarea;
       if (!t) return;
       const text = formatManuscript(t.value);
-      this.history.programEdit(() => {
-        const sel = clampSelection(text.length, t.selectionStart, t.selectionEnd);
-        this.editor.setText(text, sel);
-        const chapter = this.editor.chapter();
-        if (chapter) chapter.novelMarkers = clipMarkers(this.editor.markers(), text.length);
-        this.editor.storeNow();
-      });
-      this.editor.programInput();
+      this.rewriteOpenChapter('format', text, clampSelection(text.length, t.selectionStart, t.selectionEnd));
     });
+  }
+
+  /**
+   * Replaces the open chapter's whole text as one undoable step: announced first as a rewrite of
+   * `kind` (which keeps a snapshot of the text before), marks clipped, stored at once. False when
+   * no chapter is open.
+   */
+  rewriteOpenChapter(kind: ChapterRewriteKind, text: string, selection?: { start: number; end: number }): boolean {
+    const t = this.editor.textarea;
+    const projectId = this.editor.projectId;
+    const chapterId = this.editor.chapterId;
+    if (!t || !projectId || !chapterId) return false;
+    chapterRewriting({ projectId, chapterId, kind, text: t.value });
+    const sel = selection ?? clampSelection(text.length, t.selectionStart, t.selectionStart);
+    this.history.programEdit(() => {
+      this.editor.setText(text, sel);
+      const chapter = this.editor.chapter();
+      if (chapter) chapter.novelMarkers = clipMarkers(this.editor.markers(), text.length);
+      this.editor.storeNow();
+    });
+    this.editor.programInput();
+    return true;
   }
 
   private async toggleFullscreen(): Promise<void> {

@@ -3,6 +3,7 @@
  * module's drawing and navigation. One instance per window, made by the module.
  */
 import type { Project } from '../../../../core/model';
+import type { ChapterRewriteKind } from '../../../../core/shell';
 import type { EditHistory } from '../history';
 import type { BodyEditor } from './editor';
 
@@ -24,4 +25,6 @@ export interface Body {
   renderList(): void;
   /** Flushes the editor, opens a chapter and draws the module. */
   openChapter(id: string | null): void;
+  /** Replaces the open chapter's whole text as one undoable step, announced as a rewrite first. */
+  rewriteOpenChapter(kind: ChapterRewriteKind, text: string, selection?: { start: number; end: number }): boolean;
 }

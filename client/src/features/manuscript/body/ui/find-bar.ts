@@ -38,6 +38,11 @@ function applyEdit(body: Body, text: string, caret: number): void {
     if (chapter) chapter.novelMarkers = clipMarkers(editor.markers(), text.length);
     editor.storeNow();
   });
+  afterEdit(body);
+}
+
+function afterEdit(body: Body): void {
+  const editor = body.editor;
   editor.refreshLayers();
   editor.textarea?.focus({ preventScroll: true });
   editor.lockCaret();
@@ -85,7 +90,8 @@ function view(body: Body) {
     const ok = await showConfirm(replaceAllConfirmText(count, q)).catch(() => false);
     if (!ok) return;
     const r = replaceAll(t.value, q, replacement);
-    applyEdit(body, r.text, Math.min(t.selectionStart, r.text.length));
+    const caret = Math.min(t.selectionStart, r.text.length);
+    if (body.rewriteOpenChapter('replaceAll', r.text, { start: caret, end: caret })) afterEdit(body);
     status = r.status;
   });
   return html`<div class="novel-popover-panel novel-find-dialog">
