@@ -1,10 +1,13 @@
 // Benchmark of the body module in Chromium (built page, client/dist): a book of 3,000 chapters of
 // 1,000 characters (3 M characters, cut from the corpus novels) plus one chapter of 200,000
-// characters. It reports, in milliseconds:
-//   keystroke   – typing in the 200,000-character chapter: key press to the end of the next frame
-//                 (median and worst), and how many key presses took longer than a frame by the
-//                 browser's own event timing (16 ms threshold), then the same in a plain
-//                 <textarea> with the same text in the same page, and the ratio of the medians
+// characters and one of 5,000. It reports, in milliseconds:
+//   keystroke   – typing in the 5,000- and the 200,000-character chapter: key press to the end of
+//                 the next frame (median and worst), and how many key presses took longer than a
+//                 frame by the browser's own event timing (16 ms threshold), then the same in a
+//                 plain <textarea> with the same text in the same page, and the ratio of the medians
+//   paste       – pasting 117,000 characters (with their line breaks) at the end of a chapter: key
+//                 press to the painted frame, and the longest frame gap in the second after it
+//                 (deferred work: checkpoint, autosave), against a plain <textarea>
 //   list        – drawing the module with the 3,000-row chapter list (opening a chapter), and
 //                 redrawing the list alone (collapsing a volume), each with its layout
 //   search      – one full-text query over the book, results drawn and laid out
@@ -14,14 +17,20 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launch, serve } from '../tests/e2e/harness.mjs';
+import { replaceStoredValues } from '../tests/e2e/stored-library.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const CHAPTERS = 3000;
 const CHAPTER_CHARS = 1000;
 const BIG_CHARS = 200_000;
+const MID_CHARS = 5_000;
+const PASTE_CHARS = 117_000;
 const corpusDir = '/work/shared/corpus';
 const corpus = fs.readdirSync(corpusDir).filter((f) => f.endsWith('.txt')).sort()
   .map((f) => fs.readFileSync(path.join(corpusDir, f), 'utf8').replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n')).join('\n');
+
+/** Pasted text: a stretch of the corpus with its line breaks, as a writer pastes a draft. */
+const PASTE_TEXT = corpus.slice(1_000_000, 1_000_000 + PASTE_CHARS);
 
 function benchProject() {
   const now = new Date().toISOString();
@@ -35,10 +44,14 @@ function benchProject() {
     id: 'big', title: '第1章 长章', summary: '', content: slice(0, BIG_CHARS), order: 1, parentId: null,
     columnId: 'col_outline', novelOnly: true, volumeId: 'vol_body',
   });
+  outlines.push({
+    id: 'mid', title: '第2章 中章', summary: '', content: slice(BIG_CHARS, MID_CHARS), order: 2, parentId: null,
+    columnId: 'col_outline', novelOnly: true, volumeId: 'vol_body',
+  });
   for (let i = 0; i < CHAPTERS; i += 1) {
     outlines.push({
-      id: `c${i}`, title: `第${i + 2}章 第${i + 2}回`, summary: '', content: slice(BIG_CHARS + i * CHAPTER_CHARS, CHAPTER_CHARS),
-      order: i + 2, parentId: null, columnId: 'col_outline', novelOnly: true, volumeId: i < CHAPTERS / 2 ? 'vol_body' : 'vol_derivative',
+      id: `c${i}`, title: `第${i + 3}章 第${i + 3}回`, summary: '', content: slice(BIG_CHARS + MID_CHARS + i * CHAPTER_CHARS, CHAPTER_CHARS),
+      order: i + 3, parentId: null, columnId: 'col_outline', novelOnly: true, volumeId: i < CHAPTERS / 2 ? 'vol_body' : 'vol_derivative',
     });
   }
   return {
@@ -64,20 +77,8 @@ try {
     await page.waitForSelector('#vellamBootSplash', { state: 'detached', timeout: 30000 });
   };
   await boot();
-  await page.evaluate(async (text) => {
-    const db = await new Promise((res, rej) => {
-      const r = indexedDB.open('vellam_store_v1');
-      r.onsuccess = () => res(r.result);
-      r.onerror = () => rej(r.error);
-    });
-    await new Promise((res, rej) => {
-      const tx = db.transaction('kv', 'readwrite');
-      tx.objectStore('kv').put(text, 'vellam_projects_v2');
-      tx.oncomplete = res;
-      tx.onerror = () => rej(tx.error);
-    });
-    db.close();
-  }, JSON.stringify([benchProject()]));
+  // An emptied library holding only the single-record list: the page moves it over at boot.
+  await replaceStoredValues(page, [['vellam_projects_v2', JSON.stringify([benchProject()])]]);
   await boot();
   await page.locator('.project-card', { hasText: '基准书' }).click();
   await page.waitForSelector('#novelBodyTextarea');
@@ -130,84 +131,151 @@ try {
     return { times, hits };
   }, runs);
 
-  // ---- keystrokes in the 200,000-character chapter ----
+  // ---- keystrokes: the editor, then a plain <textarea> holding the same text in the same page ----
+  const keystrokes = async (chapterId, caret) => {
+    await page.locator(`.novel-chapter-row[data-id="${chapterId}"]`).click();
+    await page.waitForTimeout(300);
+    const setUp = (args) => {
+      const [plain, at] = args;
+      const editor = document.getElementById('novelBodyTextarea');
+      let ta = editor;
+      if (plain) {
+        const r = editor.getBoundingClientRect();
+        ta = document.createElement('textarea');
+        ta.id = 'benchPlainTextarea';
+        ta.value = editor.value;
+        const cs = getComputedStyle(editor);
+        Object.assign(ta.style, {
+          position: 'fixed', left: `${r.left}px`, top: `${r.top}px`, width: `${r.width}px`, height: `${r.height}px`, zIndex: 99999,
+          font: cs.font, lineHeight: cs.lineHeight, padding: cs.padding,
+        });
+        document.body.append(ta);
+      }
+      ta.focus();
+      ta.setSelectionRange(at, at);
+      window.__keyTimes = [];
+      window.__keyStamps = [];
+      window.__slowStarts = [];
+      // One key press raises keydown and keypress; either may be the slow one, so slow entries are
+      // collected here and counted per key press below.
+      window.__observer?.disconnect();
+      window.__observer = new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) if (e.name === 'keydown' || e.name === 'keypress') window.__slowStarts.push(e.startTime);
+      });
+      window.__observer.observe({ type: 'event', durationThreshold: 16, buffered: false });
+      window.__keyListener = new AbortController();
+      ta.addEventListener('keydown', (e) => {
+        window.__keyStamps.push(e.timeStamp);
+        const t0 = performance.now();
+        requestAnimationFrame(() => {
+          const ch = new MessageChannel();
+          ch.port1.onmessage = () => window.__keyTimes.push(performance.now() - t0);
+          ch.port2.postMessage(0);
+        });
+      }, { capture: true, signal: window.__keyListener.signal });
+      return ta.value.length;
+    };
+    const collect = () => {
+      // A slow event belongs to the latest key press that started at or before it.
+      const stamps = window.__keyStamps;
+      const slowPresses = new Set();
+      for (const start of window.__slowStarts) {
+        let press = -1;
+        for (let i = 0; i < stamps.length; i += 1) if (stamps[i] <= start + 1) press = i;
+        if (press >= 0) slowPresses.add(press);
+      }
+      window.__observer.disconnect();
+      window.__keyListener.abort();
+      document.getElementById('benchPlainTextarea')?.remove();
+      document.getElementById('novelBodyTextarea').focus();
+      return { times: window.__keyTimes, presses: stamps.length, slow: slowPresses.size };
+    };
+    const type = async (enter) => {
+      for (let i = 0; i < 30; i += 1) {
+        await page.keyboard.type('a');
+        await page.waitForTimeout(30);
+      }
+      if (enter) await page.keyboard.press('Enter');
+      await page.waitForTimeout(100);
+    };
+    const length = await page.evaluate(setUp, [false, caret]);
+    await type(true);
+    const editor = await page.evaluate(collect);
+    await page.evaluate(setUp, [true, caret]);
+    await type(false);
+    const plain = await page.evaluate(collect);
+    await page.waitForTimeout(800);
+    return { length, editor, plain };
+  };
+  const keysMid = await keystrokes('mid', 2_500);
+  const keysBig = await keystrokes('big', 150_000);
+
+  // ---- a paste of 117,000 characters: key press to the painted frame, and the longest frame gap
+  // in the second after it; the editor, then a plain <textarea> ----
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  await page.locator('.novel-chapter-row[data-id="c0"]').click();
+  await page.waitForTimeout(300);
+  await page.evaluate((text) => navigator.clipboard.writeText(text), PASTE_TEXT);
+  const pasteOnce = async (plain) => {
+    await page.evaluate((plain) => {
+      const editor = document.getElementById('novelBodyTextarea');
+      let ta = editor;
+      if (plain) {
+        ta = document.createElement('textarea');
+        ta.id = 'benchPlainTextarea';
+        ta.value = editor.value;
+        ta.className = editor.className;
+        Object.assign(ta.style, { position: 'fixed', left: '300px', top: '120px', width: '800px', height: '600px', zIndex: 99999 });
+        document.body.append(ta);
+      }
+      ta.focus();
+      ta.setSelectionRange(ta.value.length, ta.value.length);
+      window.__paste = new Promise((resolve) => {
+        let t0 = 0;
+        ta.addEventListener('keydown', () => { t0 = performance.now(); }, { capture: true, once: true });
+        ta.addEventListener('input', () => {
+          requestAnimationFrame(() => {
+            const ch = new MessageChannel();
+            ch.port1.onmessage = () => {
+              const painted = performance.now() - t0;
+              let maxGap = 0;
+              let last = performance.now();
+              const until = last + 1000;
+              const tick = (now) => {
+                maxGap = Math.max(maxGap, now - last);
+                last = now;
+                if (now < until) requestAnimationFrame(tick);
+                else resolve({ painted, maxGap, length: ta.value.length });
+              };
+              requestAnimationFrame(tick);
+            };
+            ch.port2.postMessage(0);
+          });
+        }, { once: true });
+      });
+    }, plain);
+    await page.keyboard.press('Control+v');
+    const result = await page.evaluate(() => window.__paste);
+    // Back to the chapter as it was (not measured).
+    await page.evaluate(() => document.getElementById('benchPlainTextarea')?.remove());
+    if (!plain) {
+      await page.focus('#novelBodyTextarea');
+      await page.keyboard.press('Control+z');
+      await page.waitForTimeout(800);
+    }
+    return result;
+  };
+  const pastes = { editor: [], plain: [], editorGap: [], plainGap: [] };
+  for (let i = 0; i < runs; i += 1) {
+    const e = await pasteOnce(false);
+    const p = await pasteOnce(true);
+    pastes.editor.push(e.painted);
+    pastes.editorGap.push(e.maxGap);
+    pastes.plain.push(p.painted);
+    pastes.plainGap.push(p.maxGap);
+  }
   await page.locator('.novel-chapter-row[data-id="big"]').click();
   await page.waitForTimeout(300);
-  await page.evaluate(() => {
-    const ta = document.getElementById('novelBodyTextarea');
-    ta.focus();
-    ta.setSelectionRange(150_000, 150_000);
-    window.__keyTimes = [];
-    window.__keyStamps = [];
-    window.__slowStarts = [];
-    // One key press raises keydown and keypress; either may be the slow one, so slow entries are
-    // collected here and counted per key press below.
-    new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) if (e.name === 'keydown' || e.name === 'keypress') window.__slowStarts.push(e.startTime);
-    }).observe({ type: 'event', durationThreshold: 16, buffered: false });
-    ta.addEventListener('keydown', (e) => {
-      window.__keyStamps.push(e.timeStamp);
-      const t0 = performance.now();
-      requestAnimationFrame(() => {
-        const ch = new MessageChannel();
-        ch.port1.onmessage = () => window.__keyTimes.push(performance.now() - t0);
-        ch.port2.postMessage(0);
-      });
-    }, true);
-  });
-  for (let i = 0; i < 30; i += 1) {
-    await page.keyboard.type('a');
-    await page.waitForTimeout(30);
-  }
-  await page.keyboard.press('Enter');
-  await page.waitForTimeout(100);
-  const keys = await page.evaluate(() => {
-    // A slow event belongs to the latest key press that started at or before it.
-    const stamps = window.__keyStamps;
-    const slowPresses = new Set();
-    for (const start of window.__slowStarts) {
-      let press = -1;
-      for (let i = 0; i < stamps.length; i += 1) if (stamps[i] <= start + 1) press = i;
-      if (press >= 0) slowPresses.add(press);
-    }
-    return { times: window.__keyTimes, presses: stamps.length, slow: slowPresses.size, length: document.getElementById('novelBodyTextarea').value.length };
-  });
-
-  // ---- the same keystrokes in a plain <textarea> holding the same text, for comparison ----
-  const plain = await page.evaluate(() => {
-    const editor = document.getElementById('novelBodyTextarea');
-    const r = editor.getBoundingClientRect();
-    const ta = document.createElement('textarea');
-    ta.id = 'benchPlainTextarea';
-    ta.value = editor.value;
-    const cs = getComputedStyle(editor);
-    Object.assign(ta.style, {
-      position: 'fixed', left: `${r.left}px`, top: `${r.top}px`, width: `${r.width}px`, height: `${r.height}px`, zIndex: 99999,
-      font: cs.font, lineHeight: cs.lineHeight, padding: cs.padding,
-    });
-    document.body.append(ta);
-    ta.focus();
-    ta.setSelectionRange(150_000, 150_000);
-    window.__plainTimes = [];
-    ta.addEventListener('keydown', () => {
-      const t0 = performance.now();
-      requestAnimationFrame(() => {
-        const ch = new MessageChannel();
-        ch.port1.onmessage = () => window.__plainTimes.push(performance.now() - t0);
-        ch.port2.postMessage(0);
-      });
-    }, true);
-    return ta.value.length;
-  });
-  for (let i = 0; i < 30; i += 1) {
-    await page.keyboard.type('a');
-    await page.waitForTimeout(30);
-  }
-  const plainTimes = await page.evaluate(() => {
-    document.getElementById('benchPlainTextarea').remove();
-    document.getElementById('novelBodyTextarea').focus();
-    return window.__plainTimes;
-  });
 
   // ---- autosave of the book ----
   const autosave = await page.evaluate(async () => {
@@ -231,12 +299,16 @@ try {
     return { maxGap, check: performance.now() - t };
   });
 
-  console.log(`body module, Chromium headless; book of ${CHAPTERS + 1} chapters, ${(CHAPTERS * CHAPTER_CHARS + BIG_CHARS).toLocaleString('en')} characters`);
-  console.log(`chapter list (${list.rows} rows drawn of ${CHAPTERS + 1})      open+draw median ${fmt(median(list.open))}   worst ${fmt(Math.max(...list.open))}`);
+  console.log(`body module, Chromium headless; book of ${CHAPTERS + 2} chapters, ${(CHAPTERS * CHAPTER_CHARS + BIG_CHARS + MID_CHARS).toLocaleString('en')} characters`);
+  console.log(`chapter list (${list.rows} rows drawn of ${CHAPTERS + 2})      open+draw median ${fmt(median(list.open))}   worst ${fmt(Math.max(...list.open))}`);
   console.log(`                              list redraw median ${fmt(median(list.redraw))}   worst ${fmt(Math.max(...list.redraw))}`);
   console.log(`full-text search per query    median ${fmt(median(search.times))}   worst ${fmt(Math.max(...search.times))}   (${search.times.length} queries)`);
-  console.log(`keystroke → next frame (200k) median ${fmt(median(keys.times))}   worst ${fmt(Math.max(...keys.times))}   key presses over 16 ms by event timing: ${keys.slow}/${keys.presses}`);
-  console.log(`plain <textarea> (${plain.toLocaleString('en')})     median ${fmt(median(plainTimes))}   worst ${fmt(Math.max(...plainTimes))}   editor/plain median ${(median(keys.times) / median(plainTimes)).toFixed(2)}×`);
+  for (const [label, k] of [['5k', keysMid], ['200k', keysBig]]) {
+    console.log(`keystroke → next frame (${label.padStart(4)}) median ${fmt(median(k.editor.times))}   worst ${fmt(Math.max(...k.editor.times))}   key presses over 16 ms by event timing: ${k.editor.slow}/${k.editor.presses}`);
+    console.log(`plain <textarea> (${k.length.toLocaleString('en').padStart(7)})  median ${fmt(median(k.plain.times))}   worst ${fmt(Math.max(...k.plain.times))}   key presses over 16 ms: ${k.plain.slow}/${k.plain.presses}   editor/plain median ${(median(k.editor.times) / median(k.plain.times)).toFixed(2)}×`);
+  }
+  console.log(`paste of ${PASTE_TEXT.length.toLocaleString('en')} → painted  median ${fmt(median(pastes.editor))}   worst ${fmt(Math.max(...pastes.editor))}   longest frame gap after it (median) ${fmt(median(pastes.editorGap))}`);
+  console.log(`plain <textarea> paste        median ${fmt(median(pastes.plain))}   worst ${fmt(Math.max(...pastes.plain))}   longest frame gap after it (median) ${fmt(median(pastes.plainGap))}   editor/plain median ${(median(pastes.editor) / median(pastes.plain)).toFixed(2)}×`);
   console.log(`autosave of the book          longest frame gap ${fmt(autosave.maxGap)}`);
 } finally {
   await browser.close();

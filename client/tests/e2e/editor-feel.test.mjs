@@ -1,6 +1,7 @@
 // How the body editor feels while writing, in Chromium: the first paragraph's indent, the reading
-// line over the caret's row, the list's count after undo and redo, and undo steps that keep
-// pastes and paragraphs apart however fast they come.
+// line over the caret's row (also in a long text, after a long paste and far caret moves), the
+// list's count after undo and redo, and undo steps that keep pastes and paragraphs apart however
+// fast they come.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -20,6 +21,43 @@ const openCount = () => page.textContent('.novel-chapter-row.is-open .novel-chap
 async function paste(text) {
   await page.evaluate((t) => navigator.clipboard.writeText(t), text);
   await page.keyboard.press('Control+v');
+}
+
+/** Where the reading line lies against row `index` of the text area (each paragraph takes one row). */
+function bandAgainstRow(index) {
+  return page.evaluate((index) => {
+    const ta = document.getElementById('novelBodyTextarea');
+    const band = document.getElementById('novelCurrentLineHighlight');
+    const cs = getComputedStyle(ta);
+    const t = ta.getBoundingClientRect();
+    const b = band.getBoundingClientRect();
+    // Rows are laid out in Chromium's layout unit (1/64 px); the rounding adds up over thousands
+    // of rows.
+    const row = Math.round(parseFloat(cs.lineHeight) * 64) / 64;
+    const rowTop = t.top + ta.clientTop + parseFloat(cs.paddingTop) + index * row - ta.scrollTop;
+    return { hidden: band.hidden, bandTop: b.top, bandBottom: b.bottom, rowTop, rowBottom: rowTop + row };
+  }, index);
+}
+
+async function assertBandOnRow(index) {
+  const geo = await bandAgainstRow(index);
+  assert.equal(geo.hidden, false);
+  assert.ok(geo.bandTop <= geo.rowTop + 1 && geo.bandBottom >= geo.rowBottom - 1, `row ${index}: ${JSON.stringify(geo)}`);
+  const centreOffset = (geo.bandTop + geo.bandBottom) / 2 - (geo.rowTop + geo.rowBottom) / 2;
+  assert.ok(Math.abs(centreOffset) <= 2, `row ${index}: ${JSON.stringify(geo)}`);
+}
+
+/** Puts the caret at the end of paragraph `index` and lets the editor follow it (key-up, glide). */
+async function caretToParagraph(index) {
+  await page.evaluate((index) => {
+    const ta = document.getElementById('novelBodyTextarea');
+    const lines = ta.value.split('\n');
+    const at = lines.slice(0, index + 1).join('\n').length;
+    ta.focus();
+    ta.setSelectionRange(at, at);
+  }, index);
+  await page.keyboard.press('End');
+  await page.waitForTimeout(700);
 }
 
 describe('the body editor while writing', () => {
@@ -85,5 +123,40 @@ describe('the body editor while writing', () => {
     const centreOffset = (geo.bandTop + geo.bandBottom) / 2 - (geo.rowTop + geo.rowBottom) / 2;
     assert.ok(Math.abs(centreOffset) <= 2, JSON.stringify(geo));
     await page.screenshot({ path: path.join(suite.shots, 'editor-reading-line.png') });
+  });
+
+  it('keeps the reading line on the caret\'s row after a long paste, caret moves and a new paragraph', async () => {
+    await suite.boot();
+    await suite.createProject('长卷');
+    await page.click('#novelNewChapterBtn');
+    await page.click('#novelBodyTextarea');
+    // A blank first row, blank rows between, about 17,000 characters: more than one block of the
+    // editor's measuring copy, each paragraph a single row.
+    const paragraphs = ['', ...Array.from({ length: 2400 }, (_, i) => (i % 7 === 3 ? '' : `第${i + 1}段文字。`))];
+    const text = paragraphs.join('\n');
+    await paste(text);
+    await page.waitForTimeout(800);
+    assert.equal(await editorText(), text);
+    await assertBandOnRow(paragraphs.length - 1);
+
+    for (const index of [1, 1500, 700]) {
+      await caretToParagraph(index);
+      await assertBandOnRow(index);
+    }
+
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('新');
+    await page.waitForTimeout(700);
+    await assertBandOnRow(701);
+    const lines = (await editorText()).split('\n');
+    assert.equal(lines[701], '　　新');
+    assert.equal(lines.length, paragraphs.length + 1);
+    await page.screenshot({ path: path.join(suite.shots, 'editor-long-text.png') });
+
+    // The new paragraph, then the paste, each undone in one step.
+    await page.keyboard.press('Control+z');
+    assert.equal(await editorText(), text);
+    await page.keyboard.press('Control+z');
+    assert.equal(await editorText(), '');
   });
 });

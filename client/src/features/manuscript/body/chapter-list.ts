@@ -60,7 +60,7 @@ export const EMPTY_VOLUME_TEXT = '暂无章节';
 export const LIST_HELP_TEXT =
   '点击标题改名，失焦保存；侧栏章节列表请双击章节号或标题行编辑。修改「第N章」后仅调整本章在列表中的位置，其他章标题不变';
 
-function badgeOf(chapter: OutlineEntry): ChapterBadge {
+export function badgeOf(chapter: OutlineEntry): ChapterBadge {
   if (chapter.importOverlay === true) return '新导入';
   return countChars(chapter.content) > 0 ? '已有正文' : '待创作';
 }

@@ -18,9 +18,9 @@ import type { EditHistory } from '../history';
 import { clipMarkers } from '../markers';
 import { SEARCH_PLACEHOLDER } from '../search';
 import { commitTitle, newChapter, newVolume } from './chapter-actions';
-import { commitOpenTitleEdit, handleBatchEscape, renderChapterPanel, resetListEdits } from './chapter-list';
+import { commitOpenTitleEdit, handleBatchEscape, refreshChapterFigures, renderChapterPanel, resetListEdits } from './chapter-list';
 import type { Body, RenderOptions } from './context';
-import { BodyEditor, type EditorElements } from './editor';
+import { BodyEditor, findChapter, type EditorElements } from './editor';
 import { openExportDialog } from './export-dialog';
 import { toolsIn, type BodyContext, type BodySlot } from './extensions';
 import { openFindBar } from './find-bar';
@@ -55,8 +55,11 @@ export class BodyModule implements Body {
       scheduleCheckpoint: () => this.history.scheduleCheckpoint(),
       checkpointNow: () => this.history.checkpointNow(),
       selectionSettled: () => refreshSearchPanel(this),
-      saved: () => {
-        if (this.shown()) this.renderList();
+      saved: (chapterId) => {
+        if (!this.shown()) return;
+        // Typing only changes the count (and badge) of the chapter's row.
+        const stored = this.editor.projectId ? findChapter(this.editor.projectId, chapterId)?.chapter : null;
+        if (!stored || !refreshChapterFigures(stored)) this.renderList();
       },
     });
   }

@@ -16,7 +16,7 @@ import { editorStyle, type EditorPrefs } from '../editor-prefs';
 import { nowIso, type Project } from '../../../../core/model';
 import { store } from '../../../../core/store';
 import type { Marker, OutlineEntry } from '../types';
-import { measureCaret, measureTextBottom } from './caret-mirror';
+import { measureCaret, measureTextBottom, restyleCaretMirror, type CaretMetrics } from './caret-mirror';
 import { announceInput } from './extensions';
 import { clearCorrectionLayer, copyFontToLayers, refreshLayers, syncLayerScroll, type LayerElements } from './layers';
 
@@ -81,13 +81,18 @@ export class BodyEditor {
   chapterId: string | null = null;
   private pending: PendingSave | null = null;
   private frame = 0;
+  /** The frame work put after the next paint (after a paste). */
+  private frameTimer: ReturnType<typeof setTimeout> | null = null;
   private layerTimer: ReturnType<typeof setTimeout> | null = null;
   private frameLock = false;
   private furthestTop = 0;
   private extraPadding = 0;
   private basePaddingBottom = 0;
   private glide = 0;
-  private pastedLength = 0;
+  /** The length and selected length just before a paste or drop, for the pasted amount. */
+  private pasteBase: { length: number; selected: number } | null = null;
+  /** The caret's metrics while neither the text, the caret nor the width changed. */
+  private caretCache: { caret: number; length: number; width: number; metrics: CaretMetrics } | null = null;
   /** Whether the text area was empty before the input being handled. */
   private wasEmpty = false;
   private composing = false;
@@ -131,6 +136,8 @@ export class BodyEditor {
     const chapter = this.chapter();
     const text = typeof chapter?.content === 'string' ? chapter.content : '';
     if (el.textarea.value !== text) el.textarea.value = text;
+    this.caretCache = null;
+    restyleCaretMirror();
     this.basePaddingBottom = parseFloat(getComputedStyle(el.textarea).paddingBottom) || 0;
     this.resetTypewriter();
   }
@@ -165,12 +172,15 @@ export class BodyEditor {
     const projectId = this.projectId;
     const chapterId = this.chapterId;
     if (!ta || !projectId || !chapterId) return;
+    this.caretCache = null;
     const chapter = this.chapter();
     if (chapter) {
       const marks = normaliseMarkers(chapter.novelMarkers);
       if (marks.length) chapter.novelMarkers = clipMarkers(marks, ta.value.length);
     }
     const pasted = isPasteInput(kind.inputType);
+    const base = this.pasteBase;
+    this.pasteBase = null;
     if (!kind.program && this.indentFirstParagraph(ta, kind.inputType)) kind = { ...kind, inserted: (kind.inserted ?? 0) + PARAGRAPH_INDENT.length };
     this.restartAutosave(ta, projectId, chapterId);
     // A paste is an undo step of its own; typing is grouped by its pauses.
@@ -183,10 +193,10 @@ export class BodyEditor {
       chapterId,
       program: kind.program,
       typed: kind.program || pasted ? 0 : inserted,
-      pasted: pasted ? this.pastedLength || inserted : 0,
+      pasted: pasted ? (base ? Math.max(0, ta.value.length - base.length + base.selected) : 0) || inserted : 0,
     });
-    this.pastedLength = 0;
-    this.requestFrame(!kind.program);
+    // After a paste the text shows first; the caret lock and the reading line follow it.
+    this.requestFrame(!kind.program, pasted);
   }
 
   /**
@@ -231,6 +241,7 @@ export class BodyEditor {
     if (!ta) return;
     const scroll = ta.scrollTop;
     ta.value = text;
+    this.caretCache = null;
     ta.setSelectionRange(Math.min(selection.start, text.length), Math.min(selection.end, text.length));
     const keep = () => { ta.scrollTop = scroll; };
     keep();
@@ -250,17 +261,45 @@ export class BodyEditor {
 
   // ---- frame work: layers, caret lock, reading line ----
 
-  private requestFrame(lock: boolean): void {
+  private requestFrame(lock: boolean, afterPaint = false): void {
     this.frameLock = this.frameLock || lock;
-    if (this.frame) return;
+    if (this.frame || this.frameTimer !== null) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
-      const doLock = this.frameLock;
-      this.frameLock = false;
-      this.refreshLayersAfterTyping();
-      if (doLock) this.lockCaret();
-      else this.drawReadingLine();
+      if (!afterPaint) {
+        this.runFrame();
+        return;
+      }
+      this.frameTimer = setTimeout(() => {
+        this.frameTimer = null;
+        this.runFrame();
+      }, 0);
     });
+  }
+
+  private runFrame(): void {
+    const doLock = this.frameLock;
+    this.frameLock = false;
+    this.refreshLayersAfterTyping();
+    if (doLock) this.lockCaret();
+    else this.drawReadingLine();
+  }
+
+  /** Frame work is waiting (it draws the reading line when it runs). */
+  private get frameWaiting(): boolean {
+    return this.frame !== 0 || this.frameTimer !== null;
+  }
+
+  /** The caret's metrics, measured again only when the text, the caret or the width changed. */
+  private caretMetrics(ta: HTMLTextAreaElement): CaretMetrics {
+    const caret = ta.selectionEnd;
+    const length = ta.value.length;
+    const width = ta.clientWidth;
+    const cached = this.caretCache;
+    if (cached && cached.caret === caret && cached.length === length && cached.width === width) return cached.metrics;
+    const metrics = measureCaret(ta, caret);
+    this.caretCache = { caret, length, width, metrics };
+    return metrics;
   }
 
   refreshLayers(): void {
@@ -302,6 +341,8 @@ export class BodyEditor {
     copyFontToLayers(el, style);
     el.readingLine.dataset.enabled = prefs.readingLineHighlight ? '1' : '0';
     this.textBottom = null;
+    this.caretCache = null;
+    restyleCaretMirror();
     this.refreshLayers();
     this.drawReadingLine();
   }
@@ -325,7 +366,7 @@ export class BodyEditor {
   lockCaret(): void {
     const ta = this.textarea;
     if (!ta || !ta.isConnected || ta.clientHeight === 0) return;
-    const caret = measureCaret(ta, ta.selectionEnd);
+    const caret = this.caretMetrics(ta);
     const furthest = this.furthestTop;
     this.furthestTop = Math.max(this.furthestTop, caret.top);
     const plan = planTypewriterScroll(
@@ -344,7 +385,7 @@ export class BodyEditor {
   onFocus(): void {
     const ta = this.textarea;
     if (!ta) return;
-    const caret = measureCaret(ta, ta.selectionEnd);
+    const caret = this.caretMetrics(ta);
     this.furthestTop = Math.max(this.furthestTop, caret.top);
     this.lockCaret();
   }
@@ -379,14 +420,18 @@ export class BodyEditor {
     const band = el.readingLine;
     const ta = el.textarea;
     if (band.dataset.enabled === '0' || !ta.isConnected || ta.clientHeight === 0) {
-      band.hidden = true;
+      if (!band.hidden) band.hidden = true;
       return;
     }
-    const m = metrics ?? measureCaret(ta, ta.selectionEnd);
+    const m = metrics ?? this.caretMetrics(ta);
     const { top, height } = readingLineBand(m.paragraphTop, m.lineHeight);
-    band.hidden = false;
-    band.style.top = `${ta.offsetTop + ta.clientTop + top - ta.scrollTop}px`;
-    band.style.height = `${height}px`;
+    // Every read before the writes, and only changed values written: the band is redrawn on each
+    // key press and scroll step.
+    const bandTop = `${ta.offsetTop + ta.clientTop + top - ta.scrollTop}px`;
+    const bandHeight = `${height}px`;
+    if (band.hidden) band.hidden = false;
+    if (band.style.top !== bandTop) band.style.top = bandTop;
+    if (band.style.height !== bandHeight) band.style.height = bandHeight;
   }
 
   // ---- listeners ----
@@ -403,7 +448,10 @@ export class BodyEditor {
     ta.addEventListener('beforeinput', (e) => {
       const ie = e as InputEvent;
       // The state before a paste is its own undo step (the paste itself is taken after it).
-      if (isPasteInput(ie.inputType)) this.hooks.checkpointNow();
+      if (isPasteInput(ie.inputType)) {
+        this.hooks.checkpointNow();
+        this.pasteBase = { length: ta.value.length, selected: Math.abs(ta.selectionEnd - ta.selectionStart) };
+      }
       if (!this.composing) this.wasEmpty = ta.value === '';
     }, opts);
     ta.addEventListener('compositionstart', () => {
@@ -416,11 +464,10 @@ export class BodyEditor {
         this.handleInput({ program: false, inputType: 'insertCompositionText', inserted: PARAGRAPH_INDENT.length });
       }
     }, opts);
-    ta.addEventListener('paste', (e) => { this.pastedLength = e.clipboardData?.getData('text/plain').length ?? 0; }, opts);
-    ta.addEventListener('drop', (e) => { this.pastedLength = e.dataTransfer?.getData('text/plain').length ?? 0; }, opts);
     ta.addEventListener('scroll', () => {
       syncLayerScroll(el);
-      this.drawReadingLine();
+      // Frame work that is waiting draws the reading line itself.
+      if (!this.frameWaiting) this.drawReadingLine();
     }, { ...opts, passive: true });
     ta.addEventListener('keyup', () => requestAnimationFrame(() => this.settle(true)), opts);
     ta.addEventListener('mouseup', (e) => {
@@ -444,6 +491,8 @@ export class BodyEditor {
     this.resizeObserver = null;
     if (this.frame) cancelAnimationFrame(this.frame);
     this.frame = 0;
+    if (this.frameTimer !== null) clearTimeout(this.frameTimer);
+    this.frameTimer = null;
     this.cancelGlide();
   }
 
@@ -454,6 +503,10 @@ export class BodyEditor {
     e.preventDefault();
     // Each new paragraph starts an undo step, however fast the writer types.
     this.hooks.checkpointNow();
+    // The browser's own insertion re-lays out only the rows around the caret (replacing the
+    // value, as setRangeText does, lays out the whole chapter again); its input event is handled
+    // as typing. Where the command is missing, the text is set directly.
+    if (typeof document.execCommand === 'function' && document.execCommand('insertText', false, `\n${PARAGRAPH_INDENT}`)) return;
     const edit = insertIndentedBreak(ta.value, ta.selectionStart, ta.selectionEnd);
     const start = Math.min(ta.selectionStart, ta.selectionEnd);
     const end = Math.max(ta.selectionStart, ta.selectionEnd);
@@ -486,6 +539,8 @@ export class BodyEditor {
       return;
     }
     this.textBottom = null;
+    this.caretCache = null;
+    restyleCaretMirror();
     this.refreshLayers();
     this.lockCaret();
   }
@@ -494,11 +549,18 @@ export class BodyEditor {
   private updatePointer(e: MouseEvent): void {
     const ta = this.textarea;
     if (!ta) return;
+    const y = e.offsetY + ta.scrollTop;
+    // Above the caret's row there is text: no need to find where the text ends (which lays out
+    // the text after the caret in the measuring copy).
+    const caret = this.caretCache?.metrics;
+    if (caret && y <= caret.top + caret.lineHeight) {
+      if (ta.style.cursor) ta.style.cursor = '';
+      return;
+    }
     const width = ta.clientWidth;
     if (!this.textBottom || this.textBottom.length !== ta.value.length || this.textBottom.width !== width) {
       this.textBottom = { length: ta.value.length, width, bottom: measureTextBottom(ta) };
     }
-    const y = e.offsetY + ta.scrollTop;
     const below = y > this.textBottom.bottom + 8;
     ta.style.cursor = below ? 'default' : '';
   }

@@ -20,6 +20,13 @@ export const MARKER_MODE_CLASS = 'novel-textarea--marker-mode';
 /** Redraws the find and marker layers for the text area's text, the find term and the marks. */
 export function refreshLayers(el: LayerElements, term: string, markers: readonly Marker[]): void {
   const ta = el.textarea;
+  // Nothing to show and nothing shown (the mode classes are on whenever a layer shows text):
+  // only the scroll offsets follow, the usual case while typing.
+  if (!term && markers.length === 0 && !el.correct.firstChild
+    && !ta.classList.contains(FIND_MODE_CLASS) && !ta.classList.contains(MARKER_MODE_CLASS)) {
+    syncLayerScroll(el);
+    return;
+  }
   const text = ta.value;
   if (term) {
     const segments = findSegments(text, term, ta.selectionStart, ta.selectionEnd);

@@ -2,6 +2,6 @@
 // inline title and volume-name editing, long-press batch mode with drag selection, and the list's
 // context menus. `list` draws, `title-edit` holds the open edits, `menus` and `pointer` act.
 
-export { renderChapterPanel, revealChapter, ROW_HEIGHT, EDIT_ROW_HEIGHT, HEADER_HEIGHT, EMPTY_HEIGHT } from './list';
+export { refreshChapterFigures, renderChapterPanel, revealChapter, ROW_HEIGHT, EDIT_ROW_HEIGHT, HEADER_HEIGHT, EMPTY_HEIGHT } from './list';
 export { commitOpenTitleEdit, resetListEdits, titleEditOpen } from './title-edit';
 export { handleBatchEscape } from './pointer';

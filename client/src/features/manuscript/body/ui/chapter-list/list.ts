@@ -5,11 +5,13 @@ import { html, nothing, render, type TemplateResult } from 'lit-html';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { store } from '../../../../../core/store';
 import { BATCH_DOUBLE_CLICK_TOOLTIP } from '../../batch-selection';
+import { countChars } from '../../book';
 import {
-  EMPTY_VOLUME_TEXT, UNASSIGNED_TOOLTIP, buildChapterList, type ChapterGroup, type ChapterRow,
+  EMPTY_VOLUME_TEXT, UNASSIGNED_TOOLTIP, badgeOf, buildChapterList, type ChapterGroup, type ChapterRow,
 } from '../../chapter-list';
 import { PREFIX_MAX_LENGTH, SUBTITLE_MAX_LENGTH } from '../../chapter-number';
 import { VOLUME_TITLE_MAX } from '../../volumes';
+import type { OutlineEntry } from '../../types';
 import type { Body } from '../context';
 import { renderSearchPanel } from '../search-panel';
 import { state } from '../state';
@@ -203,6 +205,24 @@ export function renderChapterPanel(body: Body, host: HTMLElement): void {
     drawWindow(list);
   }
   focusOpenEditor(host);
+}
+
+/**
+ * After a chapter's text was stored: its row's count and badge follow without building the list
+ * again (the autosave of a long book runs while the writer types). False when the list must be
+ * drawn in full instead: no such row, or a search or find filter that the text decides.
+ */
+export function refreshChapterFigures(chapter: OutlineEntry): boolean {
+  const list = document.getElementById('novelChapterList');
+  if (!list || state.searchText.trim() !== '' || state.findOpen) return false;
+  const item = layout.items.find((i) => i.kind === 'row' && i.row.chapter === chapter);
+  if (!item || item.kind !== 'row') return false;
+  const count = countChars(chapter.content);
+  const badge = badgeOf(chapter);
+  if (count === item.row.count && badge === item.row.badge) return true;
+  item.row = { ...item.row, count, badge };
+  drawWindow(list);
+  return true;
 }
 
 /** Scrolls the list so the chapter's row is visible. */
