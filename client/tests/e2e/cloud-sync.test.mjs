@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { SHOTS, bootPage, launch, serve, watchErrors } from './harness.mjs';
 import { codeFromLog, serviceBinary as binary, startService } from './service-fixture.mjs';
+import { readStoredProjects } from './stored-library.mjs';
 
 const EMAIL = 'twodevices@example.cn';
 const PASSWORD = 'shuangcheng-2026';
@@ -73,7 +74,7 @@ async function cloudText(name) {
   const list = await api('/api/v1/sync/projects', { token, device: deviceId });
   const uid = list.json.projects.find((p) => p.name === PROJECT).projectUid;
   const r = await api(`/api/v1/sync/projects/${encodeURIComponent(uid)}`, { token, device: deviceId });
-  return { version: r.json.syncVersion, text: r.json.project.outlines.map((o) => o.content ?? '').join('\n') };
+  return { version: r.json.syncVersion, text: r.json.project.outlines.map((o) => o.content ?? '').join('\n'), project: r.json.project };
 }
 
 async function answerConflict(page, button) {
@@ -187,6 +188,29 @@ describe('two devices of one account', () => {
     await b.click('#vellamAppDialog .vellam-app-dialog__ok');
     await b.locator('.project-card--cloud', { hasText: PROJECT }).waitFor();
     await shot(b, 'sync-after-local-delete.png');
+  });
+  it('a card added in a detached window reaches the cloud through the main window, and no conflict follows', async () => {
+    const a = devices.a.page;
+    const id = (await readStoredProjects(a)).find((p) => p.name === PROJECT).id;
+    const before = (await cloudText('a')).version;
+    const popout = await devices.a.browser.context.newPage();
+    const popoutErrors = watchErrors(popout);
+    await popout.goto(`${server.url}/index.html?popout=character&project=${encodeURIComponent(id)}`);
+    await popout.waitForSelector('#characterAddBtn');
+    await popout.click('#characterAddBtn');
+    await synced(a);
+    let cloud = await cloudText('a');
+    assert.equal(cloud.version, before + 1, 'one upload, by the main window');
+    assert.ok(cloud.project.characters.some((c) => c.name === '新角色'), JSON.stringify(cloud.project.characters));
+    // the main window's next edit is an ordinary upload, not another device's conflict
+    await type(a, '窗口之后的一句。');
+    await synced(a);
+    assert.equal(await a.isHidden('#vellamAppDialog'), true);
+    cloud = await cloudText('a');
+    assert.match(cloud.text, /窗口之后的一句。/);
+    assert.ok(cloud.project.characters.some((c) => c.name === '新角色'));
+    await popout.close();
+    assert.deepEqual(popoutErrors, []);
   });
 });
 

@@ -4,7 +4,7 @@
 
 import './sync.css';
 import {
-  flushEdits, homeScreen, isProjectManagerShown, isWorkspaceShown, openProject, returnToProjects, onHomeRendered, onProjectOpening, setProjectRemote, showConfirm,
+  flushEdits, homeScreen, isProjectManagerShown, pageParams, isWorkspaceShown, openProject, returnToProjects, onHomeRendered, onProjectOpening, setProjectRemote, showConfirm,
   showProjectsReplaced, type ProjectRemote,
 } from '../../../core/shell';
 import { writeSidebarCollapsed } from '../../../core/shell/app-settings';
@@ -184,6 +184,11 @@ async function pullOnOpen(id: string): Promise<void> {
 }
 
 export function installCloudSync(): void {
+  // Only the main window syncs. A detached window runs its own copy of the page over the same
+  // storage; were it to sync too, its uploads would leave the main window's recorded version
+  // behind and the next upload there would look like another device's conflict. Edits made in a
+  // detached window reach the main window through storage, and it uploads them.
+  if (pageParams().role.kind !== 'main') return;
   setProjectRemote(remote);
   engine.onChange(() => {
     fireEvents();
@@ -198,6 +203,9 @@ export function installCloudSync(): void {
   });
   store.onProjectChange(() => {
     engine.projectChanged();
+  });
+  store.onExternalChange((ids) => {
+    for (const id of ids) if (store.projects.some((p) => p.id === id)) engine.projectChanged(id);
   });
   window.addEventListener('vellam:user-session', followSession);
   onUserChange(() => { if (!signedIn()) followSession(); });
