@@ -20,6 +20,8 @@ import { installSmartImport } from './features/tools/import';
 import { installChapterMirror } from './features/tools/mirror';
 import { installBookExport } from './features/tools/book-export';
 import { installAssistantWorkbench } from './features/assistant/workbench';
+import { installChapterExtraction } from './features/assistant/extraction';
+import { installInduction } from './features/assistant/induction';
 import { installCloudSync } from './features/cloud/sync';
 import { installStatistics } from './features/cloud/statistics';
 import { installUserCenter } from './features/cloud/user-center';
@@ -49,6 +51,8 @@ export function installFeatures(): void {
   installChapterMirror();
   installBookExport();
   installAssistantWorkbench();
+  installChapterExtraction();
+  installInduction();
   installCloudSync();
   installStatistics();
   installUserCenter();

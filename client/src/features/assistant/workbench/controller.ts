@@ -9,17 +9,19 @@ import { store } from '../../../core/store';
 import { ApiClient, requireFeature } from '../../../services';
 import {
   assistantChapters, bodyGroups, clearKnowledgeCache, createScopeState, recordRetrievalFeedback, scopeFromState,
-  selectBodyPositions, selectedChapterIds, type AssistantScopeState,
+  selectBodyPositions, selectedChapterIds, selectionRangeLabel, type AssistantScopeState,
 } from '../knowledge';
 import {
   askAssistant, assistantStatusNotice, cleanAnswer, friendlyAiError, historyText, isCancelled, normalizeChipIds, normalizeQuote,
-  readThinking, withQuote, type AskProgress, type RequestOptions, type SmartSummaryAction,
+  readThinking, withQuote, type AskProgress, type BodyTidyAction, type RequestOptions, type SmartSummaryAction,
 } from '../pipeline';
 import {
   INTERRUPTED_TEXT, loadChat, MAX_SESSIONS, newMessageId, newSession, NEW_SESSION_TITLE, writeChat,
   type ChatMessage, type ChatSession, type ChatStore, type FeedbackReason, type MessageQuote,
 } from './chat-store';
 import { ACTION_TARGET, detectInduction, INDUCTION_UNAVAILABLE, inductionHandler } from './induction';
+import { detectFullTextSearch, WHOLE_BOOK_ACTIONS } from '../questionnaire';
+import { CANCELLED_NOTICE, ComposerQuestions, findTemplate, type PreSendResults } from './questions';
 import { lockModule, WRITE_TARGETS, writeLockNotice } from './write-lock';
 
 export const EMPTY_ANSWER = '（未生成有效回答，请重新生成。）';
@@ -34,6 +36,16 @@ export type Notice = (text: string) => void;
 export interface TraceView { narrative: string; sources: string; status: string }
 
 interface Running { abort: AbortController; messageId: string }
+
+export interface SendOptions {
+  text?: string;
+  action?: SmartSummaryAction;
+  internalQuestion?: string;
+  /** The answers of the pre-send questions (the send resumes after them). */
+  resumed?: PreSendResults;
+  /** The retry offer was declined: the text goes out as it is. */
+  skipOffer?: boolean;
+}
 
 /** The session title a first question gives: whitespace collapsed, cut to 22 characters with "…". */
 export function titleFromText(text: string): string {
@@ -66,10 +78,16 @@ export class WorkbenchController {
   quote: MessageQuote | null = null;
   pendingAction: SmartSummaryAction | null = null;
   input = '';
+  /** The composer's questionnaires and the full-text search state. */
+  readonly questions: ComposerQuestions;
+  /** Opens the 正文 panel (set by the view). */
+  needBody: () => void = () => undefined;
   /** Live traces of the streaming message (the stored form is `thinking`). */
   private readonly traces = new Map<string, TraceView>();
 
-  constructor(private readonly onChange: () => void, private readonly notice: Notice = (t) => showToast(t)) {}
+  constructor(private readonly onChange: () => void, private readonly notice: Notice = (t) => showToast(t)) {
+    this.questions = new ComposerQuestions(onChange);
+  }
 
   // ---- project and sessions ----------------------------------------------------------------
 
@@ -90,6 +108,8 @@ export class WorkbenchController {
     this.quote = null;
     this.pendingAction = null;
     this.input = '';
+    this.questions.cancel();
+    this.questions.search = null;
     this.traces.clear();
     this.chat = project ? loadChat(project) : { version: 2, activeSessionId: '', sessions: [], updatedAt: nowIso() };
     if (!this.chat.sessions.length) {
@@ -175,37 +195,58 @@ export class WorkbenchController {
 
   // ---- sending -------------------------------------------------------------------------------
 
-  /** Sends the input (or `text`) as a question; `action` makes it an induction request. */
-  async send(opts: { text?: string; action?: SmartSummaryAction; internalQuestion?: string } = {}): Promise<void> {
-    if (this.running) return;
+  /**
+   * Sends the input (or `text`) as a question; `action` makes it an induction request. A
+   * questionnaire may take over first (the retry offer, the pre-send questions); the send then
+   * resumes with its answers (`resumed`), or goes on unchanged (`skipOffer`).
+   */
+  async send(opts: SendOptions = {}): Promise<void> {
+    if (this.running || (this.questions.visible && !opts.resumed)) return;
     const text = (opts.text ?? this.input).trim();
     if (!text) return;
+    const problem = this.questions.sendProblem(text);
+    if (problem) return this.notice(problem);
     const project = this.project();
     if (!project) return this.notice('请先打开一个项目');
+    if (!opts.resumed && !opts.skipOffer && this.retryOffer(text, opts)) return;
     const internal = opts.internalQuestion && opts.internalQuestion !== text ? opts.internalQuestion.slice(0, 8000) : undefined;
     const modelQuestion = internal ?? text;
-    const action = opts.action ?? this.pendingAction ?? detectInduction(modelQuestion, text);
+    const detected = opts.action ?? this.pendingAction ?? detectInduction(modelQuestion, text);
     const explicit = Boolean(opts.action ?? this.pendingAction);
-    this.pendingAction = null;
-    const session = this.active();
-    if (session.title === NEW_SESSION_TITLE || session.title === OLD_TITLE) session.title = titleFromText(text) || NEW_SESSION_TITLE;
-
     const handler = inductionHandler();
-    if (action && handler) {
-      if (action === 'fullBody') this.selectAllChapters();
+    // the chapters an induction reads are chosen before the questions, which depend on them
+    if (detected && handler) {
+      if (detected === 'fullBody') this.selectAllChapters();
       else if (!explicit) {
         const named = namedChapterPositions(text);
         if (named.length) selectBodyPositions(this.scope, project, named);
       }
       this.kbOff();
     }
-    const options = this.options({ smartSummaryAction: action && handler ? action : undefined, internalQuestion: internal });
+    if (!opts.resumed && detected && handler && this.preSend(text, detected, opts)) return;
+    this.pendingAction = null;
+    const resumed = opts.resumed;
+    if (resumed) this.applyResumed(resumed);
+    const action = detected && resumed?.directWrite && resumed.writeAction ? resumed.writeAction : detected;
+    const session = this.active();
+    if (session.title === NEW_SESSION_TITLE || session.title === OLD_TITLE) session.title = titleFromText(text) || NEW_SESSION_TITLE;
+    const tidy = action ? null : this.searchScope(text);
+    const options = this.options({
+      smartSummaryAction: action && handler ? action : undefined,
+      internalQuestion: tidy ? undefined : internal,
+      bodyTidyAction: tidy ?? undefined,
+      ...(resumed && action && handler ? {
+        skipSmartSummaryDraft: resumed.directWriteDeclined || undefined,
+        directWriteToGraph: (resumed.directWrite && action === 'characters') || undefined,
+        turboEnabled: resumed.turboEnabled || undefined,
+      } : {}),
+    });
     const user: ChatMessage = {
       id: newMessageId(), role: 'user', content: text,
       contextOpts: {
         scopes: options.scopes, bodyChapterIds: options.bodyChapterIds?.slice(0, 500),
         chipIds: options.chipIds, deepRead: options.deepRead, qualityCheck: options.qualityCheck,
-        smartSummaryAction: options.smartSummaryAction, internalQuestion: internal,
+        smartSummaryAction: options.smartSummaryAction, bodyTidyAction: options.bodyTidyAction, internalQuestion: options.internalQuestion,
       },
       quote: this.quote ?? undefined,
     };
@@ -222,6 +263,55 @@ export class WorkbenchController {
     this.save();
     this.onChange();
     await this.runAnswer(session, user, options, session.messages.slice(0, -1), action && handler ? action : null);
+  }
+
+  // ---- questionnaires ----------------------------------------------------------------------------
+
+  /** The turbo retry offer for a dissatisfied follow-up; true when it took over the send. */
+  private retryOffer(text: string, opts: SendOptions): boolean {
+    const last = [...this.active().messages].reverse().find((m) => m.role === 'assistant' && !m.streaming);
+    return this.questions.offerRetry(text, last, this.scope.deepRead, () => {
+      this.scope.deepRead = true;
+      this.input = '';
+      this.quote = null;
+      showToast('已开启超频，正在重新生成上一条回答…');
+      if (last) void this.regenerate(last.id);
+    }, () => void this.send({ ...opts, text, skipOffer: true }));
+  }
+
+  /** The questions before an induction request; true when a questionnaire took over the send. */
+  private preSend(text: string, action: SmartSummaryAction, opts: SendOptions): boolean {
+    return this.questions.askPreSend({
+      question: text, action, project: this.project(), selectedChapterIds: this.selectedIds(), chipIds: this.scope.chipIds,
+      deepRead: this.scope.deepRead, onNeedBody: () => this.needBody(),
+    }, (resumed) => void this.send({ ...opts, text, resumed }), (t) => showToast(t));
+  }
+
+  private applyResumed(r: PreSendResults): void {
+    if (r.applyChipIds?.length) this.scope.chipIds = normalizeChipIds([...this.scope.chipIds, ...r.applyChipIds]);
+    if (r.turboEnabled) this.scope.deepRead = true;
+  }
+
+  /** The full-text search a question runs, with its chapter scope; null for none. */
+  private searchScope(text: string): BodyTidyAction | null {
+    const tidy = this.questions.pendingSearchAction() ?? detectFullTextSearch(text);
+    if (!tidy) return null;
+    if (WHOLE_BOOK_ACTIONS.includes(tidy)) this.selectAllChapters();
+    else if (!this.selectedIds().length) selectBodyPositions(this.scope, this.project(), namedChapterPositions(text));
+    this.kbOff();
+    return tidy;
+  }
+
+  /** 更多功能 → 全文查找修改: selects the whole book and asks 查找 or 修改. */
+  startFullTextSearch(onStart?: () => void, onReady?: (intent: 'find' | 'modify') => void): void {
+    if (this.running) return this.notice('请等待当前生成完成或先停止');
+    this.selectAllChapters();
+    this.kbOff();
+    onStart?.();
+    this.questions.startSearch((s) => {
+      this.input = s.intent === 'find' ? findTemplate().text : '';
+      onReady?.(s.intent ?? 'modify');
+    });
   }
 
   /** Posts the availability notice instead of asking; false when the question may not go out. */
@@ -289,6 +379,7 @@ export class WorkbenchController {
         placeholder.retrievalEntryIds = result.retrievalEntryIds?.slice(0, 300);
         placeholder.retrievalKinds = result.retrievalKinds?.slice(0, 30);
         placeholder.smartSummary!.rawReply = result.rawReply.slice(0, 48000);
+        this.greet(placeholder, action);
         if (result.segmented && !options.deepRead) placeholder.assistMeta = { segmented: true, savingMode: true };
         if (result.route === 'tiered') {
           placeholder.smartSummary = { action };
@@ -407,6 +498,11 @@ export class WorkbenchController {
 
   /** The stop button; `quiet` (clearing the topic) posts no notice. */
   stop(quiet = false): void {
+    if (this.questions.visible) {
+      this.questions.cancel();
+      if (!quiet) this.notice(CANCELLED_NOTICE);
+      return;
+    }
     if (this.running) {
       this.running.abort.abort();
       if (!quiet) this.notice('已停止生成，提问已放回输入框');
@@ -445,8 +541,10 @@ export class WorkbenchController {
       else if (project) selectBodyPositions(this.scope, project, namedChapterPositions(user.content));
       this.kbOff();
     }
+    const tidy = action ? null : this.regeneratedSearch(stored.bodyTidyAction, user.content, stored.bodyChapterIds);
     const options = this.options({
-      smartSummaryAction: action && handler ? action : undefined, internalQuestion: stored.internalQuestion,
+      smartSummaryAction: action && handler ? action : undefined, internalQuestion: tidy ? undefined : stored.internalQuestion,
+      bodyTidyAction: tidy ?? undefined,
     });
     user.contextOpts = { ...stored, scopes: options.scopes, bodyChapterIds: options.bodyChapterIds, chipIds: options.chipIds, deepRead: options.deepRead, qualityCheck: options.qualityCheck };
     session.messages = session.messages.slice(0, i);
@@ -455,6 +553,17 @@ export class WorkbenchController {
     this.save();
     this.onChange();
     await this.runAnswer(session, user, options, session.messages.slice(0, i - 1), action && handler ? action : null);
+  }
+
+  /** The search action of a regenerated question, its chapters selected as when it was asked. */
+  private regeneratedSearch(stored: BodyTidyAction | undefined, text: string, ids: readonly string[] | undefined): BodyTidyAction | null {
+    const tidy = stored ?? detectFullTextSearch(text);
+    if (!tidy) return null;
+    if (WHOLE_BOOK_ACTIONS.includes(tidy)) this.selectAllChapters();
+    else if (ids?.length) this.selectIds(ids);
+    else selectBodyPositions(this.scope, this.project(), namedChapterPositions(text));
+    this.kbOff();
+    return tidy;
   }
 
   selectIds(ids: readonly string[]): void {
@@ -481,6 +590,13 @@ export class WorkbenchController {
     this.notice(reason === 'bad_cite' ? '已记录：将降低本次引用条目的检索权重' : '已记录：将降低相关板块的检索权重');
     this.save();
     this.onChange();
+    if (!this.running && !this.questions.visible) {
+      this.questions.offerAfterFeedback(m, this.scope.deepRead, () => {
+        this.scope.deepRead = true;
+        showToast('已开启超频，正在重新生成…');
+        void this.regenerate(m.id);
+      });
+    }
   }
 
   /** The text "复制" puts on the clipboard ('' when there is nothing). */
@@ -533,13 +649,24 @@ export class WorkbenchController {
       this.notice(action === 'selectedBody' ? '请先在「正文」中勾选要归纳的章节或正文组' : '请先在「正文」中勾选归纳来源');
       return 'needs-body';
     }
-    const p = handler.prompts(action);
+    const p = handler.prompts(action, this.rangeLabel());
     this.kbOff();
     this.input = '';
     this.pendingAction = action;
     onStart?.();
     await this.send({ text: p.chatLine, action, internalQuestion: prompt || p.internalQuestion });
     return 'sent';
+  }
+
+  /** The label of the ticked body chapters ("第1~3章", a group's label), for induction texts. */
+  rangeLabel(): string {
+    return selectionRangeLabel(this.scope, this.project());
+  }
+
+  /** The induction handler's greeting above an induction answer. */
+  private greet(m: ChatMessage, action: SmartSummaryAction): void {
+    const lead = inductionHandler()?.greeting?.(action, this.rangeLabel());
+    if (lead && m.smartSummary) m.smartSummary.replyLead = lead;
   }
 
   selectedIds(): string[] {

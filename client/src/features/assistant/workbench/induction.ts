@@ -64,8 +64,10 @@ export interface InductionAnswer {
 export interface InductionWriteResult { ok: boolean; message: string }
 
 export interface InductionHandler {
-  /** Texts of an action's buttons: the visible chat line and the question sent to the model. */
-  prompts(action: SmartSummaryAction): { chatLine: string; internalQuestion: string };
+  /** Texts of an action's buttons: the visible chat line and the question sent to the model; `range` labels the ticked chapters. */
+  prompts(action: SmartSummaryAction, range?: string): { chatLine: string; internalQuestion: string };
+  /** The greeting shown above an induction answer (none when absent). */
+  greeting?(action: SmartSummaryAction, range: string): string;
   answer(request: {
     action: SmartSummaryAction;
     question: string;

@@ -16,10 +16,12 @@ import type { ChatMessage } from './chat-store';
 import { WorkbenchController } from './controller';
 import { ACTION_TARGET, inductionHandler } from './induction';
 import { layoutSummary, renderAssistantMarkdown } from './markdown';
-import { KB_ROWS, kbCounts, scopeHint, scopePills, type Pill } from './scope';
+import { composerHint, searchPill } from './questions-view';
+import { findTemplate } from './questions';
+import { KB_ROWS, kbCounts, scopePills, type Pill } from './scope';
 import './workbench.css';
 
-type Panel = 'kb' | 'body' | 'summary' | 'chips';
+type Panel = 'kb' | 'body' | 'summary' | 'chips' | 'more';
 const DRAWER_CLOSE_MS = 280;
 const NOTICE_MS = 3200;
 const NOTICE_FADE_MS = 320;
@@ -56,6 +58,7 @@ export class WorkbenchView {
 
   constructor() {
     this.ctl = new WorkbenchController(() => this.requestRender(), (t) => this.showNotice(t));
+    this.ctl.needBody = () => { this.panel = 'body'; this.drawerClosing = false; this.requestRender(); };
   }
 
   mount(host: HTMLElement): void {
@@ -122,6 +125,7 @@ export class WorkbenchView {
     const trace = host.querySelector<HTMLElement>('.xq-msg.is-live .xq-trace__narrative');
     const followTrace = !trace || trace.scrollHeight - trace.scrollTop - trace.clientHeight <= FOLLOW_TRACE_PX;
     render(this.template(), host);
+    this.ctl.questions.attach(host);
     if (follow) this.scrollToEnd();
     const liveTrace = host.querySelector<HTMLElement>('.xq-msg.is-live .xq-trace__narrative');
     if (liveTrace && followTrace) liveTrace.scrollTop = liveTrace.scrollHeight;
@@ -361,7 +365,8 @@ export class WorkbenchView {
     const ctl = this.ctl;
     const { chapters, groups } = ctl.bodyLists();
     const pills = scopePills(ctl.scope, chapters.map((c) => c.id), groups);
-    const hint = scopeHint(ctl.input, ctl.scope);
+    const asking = ctl.questions.visible;
+    const hint = composerHint(ctl, asking);
     const chips = ctl.scope.chipIds;
     const chipTitle = chips.length
       ? `当前芯片：${chips.map((id) => PERSONA_CHIPS.find((c) => c.id === id)?.label ?? id).join('、')}（${chips.length > 1 ? '融合' : '单选'}，点击切换）`
@@ -371,14 +376,16 @@ export class WorkbenchView {
       @click=${() => this.togglePanel(panel)}><i class="fa-solid ${icon}" aria-hidden="true"></i> ${label}</button>`;
     return html`<div class="xq-dock">
       ${this.panel ? html`<div class="xq-drawer ${this.drawerClosing ? 'is-closing' : ''}" id="aiXqScopeDrawer">${this.panelContent(this.panel)}</div>` : nothing}
+      <div class="xq-choice-host" id="aiXqChoicePrompt"></div>
       <p class="xq-hint" id="aiXqScopeHint" ?hidden=${!hint}>${hint}</p>
       <div class="xq-pills" id="aiXqComposeScopeBar">${pills.map((p) => html`<span class="xq-pill">
         ${p.kind === 'chip' ? html`<i class="fa-solid ${p.icon}" aria-hidden="true"></i>` : nothing}${p.label}
-        <button type="button" class="xq-pill__remove" title="移除" aria-label=${`移除${p.label}`} @click=${() => this.removePill(p)}>×</button></span>`)}</div>
+        <button type="button" class="xq-pill__remove" title="移除" aria-label=${`移除${p.label}`} @click=${() => this.removePill(p)}>×</button></span>`)}${searchPill(ctl)}</div>
       <div class="xq-toolbar">
         ${toolButton('kb', 'aiXqKbBtn', 'fa-book', '知识库')}
         ${toolButton('body', 'aiXqBodyBtn', 'fa-book-open', '正文')}
         ${inductionHandler() ? toolButton('summary', 'aiXqSmartSummaryBtn', 'fa-wand-magic-sparkles', '智能归纳') : nothing}
+        ${toolButton('more', 'aiXqMoreBtn', 'fa-ellipsis', '更多功能')}
         ${toolButton('chips', 'aiXqChipBtn', 'fa-microchip', '小栖芯片', chipTitle)}
         <button type="button" class="xq-tool ${ctl.scope.deepRead ? 'is-on' : ''}" id="aiXqTurboBtn" aria-pressed=${String(ctl.scope.deepRead)}
           @click=${() => this.toggleTurbo()}><i class="fa-solid fa-bolt" aria-hidden="true"></i> 超频模式</button>
@@ -392,9 +399,9 @@ export class WorkbenchView {
           @input=${(e: Event) => { ctl.input = (e.target as HTMLTextAreaElement).value; this.draw(); }}
           @focus=${() => this.closeDrawer()}
           @keydown=${(e: KeyboardEvent) => {
-            if (e.key === 'Enter' && !e.shiftKey && !e.isComposing) { e.preventDefault(); if (!running) void ctl.send(); }
+            if (e.key === 'Enter' && !e.shiftKey && !e.isComposing) { e.preventDefault(); if (!running && !ctl.questions.visible) void ctl.send(); }
           }}></textarea>
-        ${running
+        ${running || asking
           ? html`<button type="button" class="vl-btn xq-stop" id="aiAssistantStopBtn" @click=${() => ctl.stop()}>
               <i class="fa-solid fa-stop" aria-hidden="true"></i> 停止</button>`
           : html`<button type="button" class="vl-btn vl-btn--primary xq-send" id="aiAssistantSendBtn" @click=${() => void ctl.send()}>
@@ -437,6 +444,12 @@ export class WorkbenchView {
               <span>第${i + 1}章 · ${c.title || '未命名章节'}</span>
               <small>${String(c.content ?? '').length ? `${String(c.content ?? '').length} 字` : '暂无内容'}</small></label></li>`)}</ul>`;
     }
+    if (panel === 'more') {
+      return html`<h3>更多功能</h3><div class="xq-more">
+        <button type="button" class="vl-btn" id="aiXqFullTextSearchBtn" @click=${() => this.startSearch()}>
+          <i class="fa-solid fa-magnifying-glass" aria-hidden="true"></i> 全文查找修改</button>
+        <p class="xq-drawer__hint">在全书正文中查找词句，说明所在章节，并给出修改建议</p></div>`;
+    }
     if (panel === 'summary') {
       return html`<h3>选择写入目标</h3><div class="xq-actions-grid">${INDUCTION_BUTTONS.map(([action, label]) => html`<button type="button"
         class="vl-btn" data-action=${action} @click=${() => void this.startAction(action)}>${label}</button>`)}</div>
@@ -462,6 +475,19 @@ export class WorkbenchView {
   private async startAction(action: SmartSummaryAction, prompt?: string): Promise<void> {
     const r = await this.ctl.startInductionAction(action, prompt, () => this.closeDrawer());
     if (r === 'needs-body') { this.panel = 'body'; this.draw(); }
+  }
+
+  private startSearch(): void {
+    this.ctl.startFullTextSearch(() => this.closeDrawer(), (intent) => {
+      this.draw();
+      const input = this.host?.querySelector<HTMLTextAreaElement>('#aiAssistantInput');
+      if (!input) return;
+      input.focus();
+      if (intent === 'find') {
+        const { caret } = findTemplate();
+        input.setSelectionRange(caret, caret);
+      }
+    });
   }
 
   private togglePanel(panel: Panel): void {

@@ -11,7 +11,7 @@ import { CharactersModule } from './module';
 import { repairCast, repairImportedCast } from './records';
 
 export {
-  CHARACTERS_EVENT, addCharacter, addRelation, bindAllFromProfiles, bindFromProfile, deleteCharacter, deleteRelation,
+  CHARACTERS_EVENT, addCharacter, addRelation, changeCast, bindAllFromProfiles, bindFromProfile, deleteCharacter, deleteRelation,
   findCharacter, listCharacters, listRelations, mergeGrowth, placeDraft, setRelationLabel, updateCharacter,
 } from './ops';
 export type { CharacterPatch } from './ops';

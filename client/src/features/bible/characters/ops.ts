@@ -3,7 +3,7 @@
  * changes them. Each change saves through the store (`touchProject`) and raises
  * `vellam:characters-drafts-changed`, on which open views redraw.
  */
-import { newEntityId, type Character, type Relation } from '../../../core/model';
+import { newEntityId, type Character, type Project, type Relation } from '../../../core/model';
 import { store } from '../../../core/store';
 import { mergeChangelog, type IncomingEntry } from './growth';
 import {
@@ -138,4 +138,17 @@ export function mergeGrowth(id: string, entries: readonly IncomingEntry[]): bool
   mergeChangelog(c, entries);
   changed();
   return true;
+}
+
+/**
+ * Several changes to the cast in one save: `edit` works on the open project's characters and
+ * relations in place (writers of AI output that add, update and relate many cards at once). Saves
+ * and raises the event once; null without an open project.
+ */
+export function changeCast<T>(edit: (project: Project) => T): T | null {
+  const p = project();
+  if (!p) return null;
+  const result = edit(p);
+  changed();
+  return result;
 }

@@ -331,26 +331,39 @@ export interface NewCardFields {
   [field: string]: unknown;
 }
 
-/** Appends a top-level card to a column; null when the column does not exist. */
-export function createCard(project: Project, columnId: string, fields: NewCardFields = {}): OutlineItem | null {
-  const column = columnsOf(project).find((c) => c.id === columnId);
-  if (!column) return null;
-  const index = indexCards(project);
-  const title = typeof fields.title === 'string' && fields.title.trim() ? fields.title.trim() : newItemTitle(column.title);
+/** A new card record placed at `at`, appended to the project's outlines. */
+function pushCard(project: Project, fields: NewCardFields, fallbackTitle: string, at: Pick<OutlineItem, 'order' | 'parentId' | 'columnId'>): OutlineItem {
+  const title = typeof fields.title === 'string' && fields.title.trim() ? fields.title.trim() : fallbackTitle;
   const card: OutlineItem = {
     ...fields,
     id: newEntityId(),
     title,
     summary: typeof fields.summary === 'string' ? fields.summary : '',
     content: '',
-    order: maxTopLevelOrder(index, columnId) + 1,
-    parentId: null,
-    columnId,
+    ...at,
     novelOnly: false,
     volumeId: null,
   };
   outlinesOf(project).push(card);
   return card;
+}
+
+/** Appends a top-level card to a column; null when the column does not exist. */
+export function createCard(project: Project, columnId: string, fields: NewCardFields = {}): OutlineItem | null {
+  const column = columnsOf(project).find((c) => c.id === columnId);
+  if (!column) return null;
+  const index = indexCards(project);
+  return pushCard(project, fields, newItemTitle(column.title), { order: maxTopLevelOrder(index, columnId) + 1, parentId: null, columnId });
+}
+
+/** Appends a card as the last child of a card; null when the parent is no card. */
+export function createChildCard(project: Project, parentId: string, fields: NewCardFields = {}): OutlineItem | null {
+  const index = indexCards(project);
+  const parent = index.byId.get(parentId);
+  if (!parent) return null;
+  return pushCard(project, fields, '新内容', {
+    order: maxChildOrder(index, parentId) + 1, parentId, columnId: columnOfCard(project, parentId) ?? parent.columnId ?? '',
+  });
 }
 
 /** Stores a card's edited title (trimmed; an empty one is ignored) and summary. */

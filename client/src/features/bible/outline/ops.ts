@@ -2,7 +2,7 @@
 // (the assistant's write-back, extraction), changes columns and cards. Each change touches the
 // project and raises the board's change event so an open board redraws.
 
-import type { OutlineColumn, OutlineItem, Project } from '../../../core/model';
+import { isChapterEntry, type OutlineColumn, type OutlineItem, type Project } from '../../../core/model';
 import { store } from '../../../core/store';
 import * as board from './board';
 
@@ -73,9 +73,29 @@ export const outlineBoard = {
     const card = board.createCard(p, columnId, fields);
     return changed(card, card !== null);
   },
+  /** Appends a card as the last child of another card. */
+  addChildCard(parentId: string, fields?: board.NewCardFields): OutlineItem | null {
+    const p = project();
+    if (!p) return null;
+    const card = board.createChildCard(p, parentId, fields);
+    return changed(card, card !== null);
+  },
   updateCard(id: string, edit: { title?: string; summary?: string }): boolean {
     const p = project();
     return !!p && changedAny(board.updateCard(p, id, edit));
+  },
+  /**
+   * Writes a board card's body text: summary, content, and a source when it has none (cards that
+   * other features fill, e.g. the assistant's drafts). Chapters are refused: their body is the manuscript.
+   */
+  setCardText(id: string, text: { summary?: string; content?: string; source?: string }): boolean {
+    const p = project();
+    const card = p?.outlines.find((c) => c && c.id === id);
+    if (!card || isChapterEntry(card)) return false;
+    if (text.summary !== undefined) card.summary = text.summary;
+    if (text.content !== undefined) card.content = text.content;
+    if (text.source && !card.source) card.source = text.source;
+    return changed(true, true);
   },
   /** Takes a card off the board; the record stays (a chapter stays in the manuscript). */
   removeCard(id: string): boolean {

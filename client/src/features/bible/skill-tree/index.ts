@@ -5,6 +5,8 @@ import { registerModule } from '../../../core/shell';
 import { SkillTreeModule } from './module';
 import { skillTreeRepair } from './repairs';
 
+export { SKILL_DRAFTS_EVENT, addSkillDraft, draftTargetTree, listSkillNodes, listSkillTrees, updateSkillNode } from './ops';
+
 let module: SkillTreeModule | null = null;
 
 export function installSkillTree(): void {

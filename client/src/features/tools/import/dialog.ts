@@ -10,8 +10,10 @@ import { homeScreen, openProject, showAlert } from '../../../core/shell';
 import { store } from '../../../core/store';
 import { PROJECT_NAME_MAX, UNNAMED_PROJECT } from '../../project-manager/projects';
 import { pickImportFiles, pickImportFolderFiles } from './pick';
+import { importInduction, MSG_INDUCTION_ALL_FAILED, MSG_INDUCTION_EMPTY } from './induction-hook';
 import {
-  ImportError, MSG_NO_TARGET, MSG_UNKNOWN_TARGET, runSmartImport, type ImportHost, type ImportMode, type ImportRequest, type PickedFile } from './pipeline';
+  ImportError, MSG_NO_TARGET, MSG_UNKNOWN_TARGET, runSmartImport, type ImportHost, type ImportMode, type ImportOutcome, type ImportRequest,
+  type PickedFile } from './pipeline';
 
 interface DialogState {
   mode: ImportMode;
@@ -22,6 +24,8 @@ interface DialogState {
   percent: number;
   status: string;
   tip: string;
+  /** The induction switch (`smartImportInductionToggle`). */
+  induction: boolean;
   host: HTMLElement;
   undismiss: () => void;
 }
@@ -57,6 +61,7 @@ function mount(initial: Partial<DialogState>): DialogState {
   const host = mountOverlay('div', { id: 'smartImportOverlay', className: 'smart-import-backdrop' });
   const s: DialogState = {
     mode: 'new', name: '', targetId: '', face: 'picker', busy: false, percent: 0, status: '', tip: '',
+    induction: inductionReason() === null,
     ...initial,
     host,
     undismiss: () => undefined,
@@ -75,10 +80,34 @@ export function openImportDialog(targetId?: string): void {
   s.host.querySelector<HTMLInputElement>(targetId ? '#smartImportTarget' : '#smartImportName')?.focus();
 }
 
+/** Why the induction switch is locked: no assistant, or the assistant's reason; null when it may run. */
+function inductionReason(): string | null {
+  const hook = importInduction();
+  return hook ? hook.unavailableReason() : '';
+}
+
 function request(s: DialogState): ImportRequest {
+  const induction = s.induction && inductionReason() === null;
   return s.mode === 'new'
-    ? { mode: 'new', projectName: s.name.trim() || undefined }
-    : { mode: 'existing', projectId: s.targetId || undefined };
+    ? { mode: 'new', projectName: s.name.trim() || undefined, inductionEnabled: induction }
+    : { mode: 'existing', projectId: s.targetId || undefined, inductionEnabled: induction };
+}
+
+/**
+ * After the chapters are written: the induction run on them when asked for, or the reason it
+ * cannot run. A run that induced nothing fails the import (the chapters stay written).
+ */
+async function handOff(req: ImportRequest, outcome: ImportOutcome): Promise<void> {
+  const hook = importInduction();
+  if (!req.inductionEnabled || !hook || outcome.chapterIds.length === 0) return;
+  const reason = hook.unavailableReason();
+  if (reason) {
+    await showAlert(`分章导入已完成，共 ${outcome.count} 章${outcome.note ? ` ${outcome.note}` : ''}。\n\n${reason}`).catch(() => undefined);
+    return;
+  }
+  const run = await hook.run(outcome.projectId, outcome.chapterIds);
+  if (run.declined || run.chapterCount === 0 || run.inducedCount > 0) return;
+  throw new ImportError(run.failedCount > 0 ? MSG_INDUCTION_ALL_FAILED : MSG_INDUCTION_EMPTY);
 }
 
 async function pickAndRun(s: DialogState, folder: boolean): Promise<void> {
@@ -133,9 +162,13 @@ export async function runImport(files: readonly PickedFile[], req: ImportRequest
   s.tip = '';
   draw(s);
   try {
-    const outcome = await runSmartImport(files, req, pageHost(s));
+    // without an explicit choice the dialog's switch decides
+    const asked = { ...req, inductionEnabled: req.inductionEnabled ?? (s.induction && inductionReason() === null) };
+    const outcome = await runSmartImport(files, asked, pageHost(s));
     s.busy = false;
     close(s);
+    homeScreen()?.render();
+    await handOff(asked, outcome);
     homeScreen()?.render();
     await openProject(outcome.projectId);
     return outcome.projectId;
@@ -177,6 +210,7 @@ function pickerFace(s: DialogState) {
       : html`<label class="smart-import-field"><span>目标项目</span>
           <select id="smartImportTarget" ?disabled=${projects().length === 0}
             @change=${(e: Event) => { s.targetId = (e.target as HTMLSelectElement).value; }}>${targetOptions(s)}</select></label>`}
+    ${inductionSwitch(s)}
     <p class="smart-import-hint">支持 .txt、.md、.docx 文件或整个文件夹；按文件名（如「第1章.txt」）或正文中的「第X章」「第X回」等标题自动分章，并按一键排版规则整理正文。旧版 .doc 请先另存为 .docx。</p>
     <div class="smart-import-actions">
       <button type="button" id="smartImportPickFolder" class="vl-btn" ?disabled=${noTargets} @click=${() => void pickAndRun(s, true)}>
@@ -184,6 +218,17 @@ function pickerFace(s: DialogState) {
       <button type="button" id="smartImportPickFiles" class="vl-btn vl-btn--primary" ?disabled=${noTargets} @click=${() => void pickAndRun(s, false)}>
         <i class="fa-solid fa-file-lines" aria-hidden="true"></i> 选择文件</button>
     </div>`;
+}
+
+function inductionSwitch(s: DialogState) {
+  const reason = inductionReason();
+  if (reason === '') return nothing;
+  const locked = reason !== null;
+  return html`<label class="smart-import-induction ${locked ? 'is-locked' : ''}" title=${reason ?? ''}>
+      <input type="checkbox" id="smartImportInductionToggle" .checked=${!locked && s.induction} ?disabled=${locked}
+        @change=${(e: Event) => { s.induction = (e.target as HTMLInputElement).checked; }} />
+      <span>导入后进行智能归纳</span></label>
+    ${locked ? html`<p class="smart-import-hint is-locked" id="smartImportInductionHint">${reason}</p>` : nothing}`;
 }
 
 function progressFace(s: DialogState) {

@@ -14,6 +14,7 @@ import './import.css';
 export { decodeText, decodeTextDetailed, type DecodedText, type TextEncodingName } from './decode';
 export { readDocxText, readZipEntry, DocxError } from './docx';
 export { splitIntoChapters, type ImportChapter, type ImportFile } from './chapters';
+export { registerImportInduction, type ImportInduction, type ImportInductionOutcome } from './induction-hook';
 
 export const MSG_PROJECT_GONE = '项目不存在或已删除';
 

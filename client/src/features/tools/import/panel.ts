@@ -5,6 +5,7 @@ import { html, nothing, render } from 'lit-html';
 import { showAlert, type NewProjectPanel } from '../../../core/shell';
 import { requireFeature } from '../../../services';
 import { runImport } from './dialog';
+import { importInduction } from './induction-hook';
 import { pickImportFiles, pickImportFolderFiles } from './pick';
 import type { PickedFile } from './pipeline';
 
@@ -18,6 +19,7 @@ export function fileSummary(count: number): string {
 export const importPanel: NewProjectPanel = {
   open(host) {
     let on = false;
+    let induce = importInduction()?.unavailableReason() === null;
     let files: readonly PickedFile[] = [];
     let closed = false;
     const draw = () => {
@@ -38,9 +40,19 @@ export const importPanel: NewProjectPanel = {
                 <span id="coverImportSummary" class="smart-import-panel-inline__summary">${fileSummary(files.length)}</span>
                 <button type="button" class="vl-btn" id="coverImportPickFolder" @click=${() => void choose(true)}>选择文件夹</button>
                 <button type="button" class="vl-btn" id="coverImportPickFiles" @click=${() => void choose(false)}>选择文件</button>
-              </div>`
+              </div>
+              ${inductionToggle()}`
             : nothing}
         </div>`, host);
+    };
+    const inductionToggle = () => {
+      const hook = importInduction();
+      if (!hook) return nothing;
+      const reason = hook.unavailableReason();
+      return html`<label class="smart-import-induction ${reason ? 'is-locked' : ''}" title=${reason ?? ''}>
+        <input type="checkbox" id="coverImportInductionToggle" .checked=${!reason && induce} ?disabled=${Boolean(reason)}
+          @change=${(e: Event) => { induce = (e.target as HTMLInputElement).checked; }} />
+        <span>导入后进行智能归纳</span></label>`;
     };
     const choose = async (folder: boolean) => {
       const picked = folder ? await pickImportFolderFiles() : await pickImportFiles();
@@ -56,7 +68,7 @@ export const importPanel: NewProjectPanel = {
       },
       afterConfirm: (projectId) => {
         if (!on || files.length === 0) return false;
-        void runImport(files, { mode: 'existing', projectId });
+        void runImport(files, { mode: 'existing', projectId, inductionEnabled: induce && importInduction()?.unavailableReason() === null });
         return true;
       },
       close: () => {

@@ -16,6 +16,8 @@ export interface ImportRequest {
   projectId?: string;
   /** Name of the new project (else the first file's name, else the first chapter's title). */
   projectName?: string;
+  /** Hand the new chapters to the assistant's induction afterwards (the dialog's switch when absent). */
+  inductionEnabled?: boolean;
 }
 
 /** A picked file: a browser File or anything shaped like one. */

@@ -40,6 +40,13 @@ function ask(text: string): void {
   input.dispatchEvent(new Event('input'));
   input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
 }
+/** Answers the questions asked before an induction request (button by step id) until none is shown. */
+async function answerQuestions(choices: Record<string, string>): Promise<void> {
+  await vi.waitFor(() => expect($('#aiXqChoicePrompt .xq-choice')).not.toBeNull());
+  for (let step = $('#aiXqChoicePrompt .xq-choice'); step; step = $('#aiXqChoicePrompt .xq-choice')) {
+    step.querySelector<HTMLButtonElement>(`[data-choice="${choices[step.dataset.stepId!]}"]`)!.click();
+  }
+}
 /** Waits until `answers` assistant messages are drawn and none is still streaming. */
 const settled = (answers: number) => vi.waitFor(() => {
   expect(messages().filter((m) => m.classList.contains('xq-msg--assistant'))).toHaveLength(answers);
@@ -234,6 +241,7 @@ describe('induction through a registered handler', () => {
     });
     try {
       ask('归纳第1章的角色卡');
+      await answerQuestions({ skillTreeIntro: 'no', directWrite: 'yes', chips: 'skip' });
       await vi.waitFor(() => expect(lastAssistant().querySelector('.xq-write__status')?.textContent).toBe('正在写入角色卡待编辑区（1/2）：林渊'));
       // the sidebar item is marked; clicking it tells why and stays in the assistant
       const nav = $<HTMLButtonElement>('.sidebar-item[data-module="character"]')!;
