@@ -6,7 +6,9 @@
 //   wasm   – tieredRetrieve with the engine's index (the WebAssembly build, Node's copy)
 //   page   – the same with the page-side scorer, for comparison
 //   first  – the first question after an edit of one chapter (entries rebuilt, one chapter re-indexed)
-// and, from the engine alone, the index's scoring time in WebAssembly against the native build.
+// and, from the engine alone, the index's scoring time in WebAssembly against the native build:
+// process CPU time over batches of calls (one call is a fraction of a millisecond), in rounds that
+// alternate between the two builds, medians of the rounds.
 // Goal: under 30 ms in WebAssembly; WebAssembly ÷ native at most 1.5.
 // Run (after building engine_knowledge_wasm and knowledge_cli): node bench/knowledge-bench.mjs [runs]
 import { execFileSync } from 'node:child_process';
@@ -60,7 +62,9 @@ try {
   const scopes = [['全部', { bodyChapterIds, deepRead: true }], ['仅正文', { scopes: OFF, bodyChapterIds, deepRead: true }]];
   console.log(`项目：${outlines.length} 章，${total} 字符`);
 
-  const factory = createRequire(import.meta.url)(nodeBuild);
+  const require = createRequire(import.meta.url);
+  const { perCall } = require('../../engine/src/common/bench/timing.cjs');
+  const factory = require(nodeBuild);
   const engine = await factory({ wasmBinary: fs.readFileSync(nodeBuild.replace(/\.cjs$/, '.wasm')) });
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const time = (fn) => {
@@ -99,10 +103,15 @@ try {
     const slots = Int32Array.from(book.keys());
     for (const q of questions) {
       const tokens = k.questionTokens(q);
-      index.score(q, tokens.join('\n'), slots);
-      const wasm = median(Array.from({ length: runs }, () => time(() => index.score(q, tokens.join('\n'), slots))));
-      const native = JSON.parse(execFileSync(cli, ['time', q, tokens.join(','), String(TARGET), String(runs)], { encoding: 'utf8' })).queryMs;
-      console.log(`索引评分「${q}」 wasm ${wasm.toFixed(2)} ms，native ${native.toFixed(2)} ms，wasm ÷ native ${(wasm / native).toFixed(2)}`);
+      const joined = tokens.join('\n');
+      const wasm = [];
+      const native = [];
+      for (let round = 0; round < 5; round++) {
+        wasm.push(perCall(() => index.score(q, joined, slots), { rounds: 3 }).cpu);
+        native.push(JSON.parse(execFileSync(cli, ['time', q, tokens.join(','), String(TARGET), '500'], { encoding: 'utf8' })).queryCpuMs);
+      }
+      const ratio = median(wasm.map((w, i) => w / native[i]));
+      console.log(`索引评分「${q}」 CPU：wasm ${median(wasm).toFixed(3)} ms，native ${median(native).toFixed(3)} ms，wasm ÷ native ${ratio.toFixed(2)}`);
     }
     index.delete();
   }

@@ -18,9 +18,10 @@
 # Paths are relative to src/<name>/; the WebAssembly types are src/<name>/wasm/<name>.d.mts.
 # Sources include each other as "common/…" and "<name>/…".
 #
-# WebAssembly: every source is compiled once with em++ and linked twice: an ES module for the page
-# (web and worker) into ${VELLAM_ENGINE_WASM_WEB_DIR} with its types beside it, and CommonJS for
-# Node-side checks into ${VELLAM_ENGINE_WASM_NODE_DIR}. The page build depends on
+# WebAssembly: every source is compiled once with em++ (-O3 and 128-bit SIMD, which Chromium, the
+# desktop's WebKitGTK and Node all run) and linked twice: an ES module for the page (web and
+# worker) into ${VELLAM_ENGINE_WASM_WEB_DIR} with its types beside it, and CommonJS for Node-side
+# checks into ${VELLAM_ENGINE_WASM_NODE_DIR}. The page build depends on
 # ${VELLAM_ENGINE_WASM_WEB_OUTPUTS} and on the target `engine_wasm`.
 
 set(VELLAM_ENGINE_SRC ${CMAKE_CURRENT_LIST_DIR}/../src)
@@ -45,6 +46,7 @@ if(VELLAM_EMXX)
   # Emscripten's JS optimiser needs Debian's node modules.
   set(VELLAM_EM_ENV ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
   add_custom_target(engine_wasm)
+  set(VELLAM_WASM_CXXFLAGS -O3 -msimd128)
 endif()
 
 # One em++ object per source under ${VELLAM_ENGINE_WASM_OBJ_DIR}, keeping its path below src/.
@@ -58,7 +60,7 @@ function(_vellam_wasm_objects out)
     add_custom_command(
       OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${objectDir}
-      COMMAND ${VELLAM_EM_ENV} ${VELLAM_EMXX} -std=c++20 -O3 -I${VELLAM_ENGINE_SRC}
+      COMMAND ${VELLAM_EM_ENV} ${VELLAM_EMXX} -std=c++20 ${VELLAM_WASM_CXXFLAGS} -I${VELLAM_ENGINE_SRC}
         -isystem ${VELLAM_WASM_INCLUDE} -MD -MF ${object}.d -c ${source} -o ${object}
       DEPENDS ${source}
       DEPFILE ${object}.d
@@ -149,7 +151,7 @@ function(vellam_engine_module name)
   endif()
   _vellam_wasm_objects(objects ${ARG_SOURCES} ${dir}/${ARG_WASM_BINDINGS})
   list(PREPEND objects ${VELLAM_ENGINE_COMMON_WASM_OBJECTS})
-  set(link --bind -O3 -sMODULARIZE=1 -sALLOW_MEMORY_GROWTH=1 -sEXPORT_NAME=${ARG_WASM_EXPORT_NAME})
+  set(link --bind ${VELLAM_WASM_CXXFLAGS} -sMODULARIZE=1 -sALLOW_MEMORY_GROWTH=1 -sEXPORT_NAME=${ARG_WASM_EXPORT_NAME})
   set(types ${dir}/wasm/${name}.d.mts)
   set(web ${VELLAM_ENGINE_WASM_WEB_DIR}/${name})
   set(node ${VELLAM_ENGINE_WASM_NODE_DIR}/${name})

@@ -1,5 +1,6 @@
 #include "common/json.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,13 @@ std::string jsNumber(double v) {
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
   if (v == 0) return "0";
   char buf[40];
+  // Integers below 2^53 (grid coordinates, counts) are their own shortest digits; printing them
+  // directly skips the digit search below, which is slow where floating-point formatting is
+  // emulated (WebAssembly's libc formats through 128-bit software floats).
+  if (std::fabs(v) < 9007199254740992.0 && v == std::trunc(v)) {
+    const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v)).ptr;
+    return std::string(buf, end);
+  }
   int precision = 1;
   for (; precision < 17; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*e", precision - 1, v);

@@ -6,20 +6,6 @@
 #include "knowledge/text.hpp"
 
 namespace vellam::knowledge {
-namespace {
-
-std::uint32_t filterBit(std::uint32_t gram, std::uint32_t mask) { return (gram * 0x9e3779b1u >> 7) & mask; }
-
-}  // namespace
-
-bool KnowledgeIndex::Slot::mayHold(std::uint32_t gram) const {
-  const std::uint32_t bit = filterBit(gram, filterMask);
-  return (filter[bit >> 6] >> (bit & 63)) & 1u;
-}
-
-bool KnowledgeIndex::Slot::holds(std::uint32_t gram) const {
-  return mayHold(gram) && std::binary_search(grams.begin(), grams.end(), gram);
-}
 
 std::vector<std::uint32_t> bigrams(std::u16string_view text) {
   std::vector<std::uint32_t> out;
@@ -46,14 +32,7 @@ void KnowledgeIndex::put(int slot, std::u16string_view title, std::u16string_vie
   s.title = lowerCase(title);
   s.hay = lowerCase(joined);
   s.grams = bigrams(stripSpace(s.hay));
-  std::uint32_t bits = 64;
-  while (bits < s.grams.size() * 8 && bits < (1u << 24)) bits <<= 1;
-  s.filterMask = bits - 1;
-  s.filter.assign(bits / 64, 0);
-  for (std::uint32_t g : s.grams) {
-    const std::uint32_t bit = filterBit(g, s.filterMask);
-    s.filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-  }
+  for (std::uint32_t g : s.grams) holders_[g].push_back(slot);
   units_ += s.title.size() + s.hay.size();
 }
 
@@ -61,11 +40,23 @@ void KnowledgeIndex::remove(int slot) {
   if (!has(slot)) return;
   Slot& s = slots_[static_cast<std::size_t>(slot)];
   units_ -= s.title.size() + s.hay.size();
+  for (std::uint32_t g : s.grams) {
+    const auto it = holders_.find(g);
+    if (it == holders_.end()) continue;
+    std::vector<int>& list = it->second;
+    const auto at = std::find(list.begin(), list.end(), slot);
+    if (at != list.end()) {
+      *at = list.back();
+      list.pop_back();
+    }
+    if (list.empty()) holders_.erase(it);
+  }
   s = Slot{};
 }
 
 void KnowledgeIndex::clear() {
   slots_.clear();
+  holders_.clear();
   units_ = 0;
 }
 
@@ -73,41 +64,44 @@ bool KnowledgeIndex::has(int slot) const {
   return slot >= 0 && static_cast<std::size_t>(slot) < slots_.size() && slots_[static_cast<std::size_t>(slot)].used;
 }
 
+void KnowledgeIndex::countHolders(const std::vector<std::uint32_t>& grams, std::vector<std::uint32_t>& counts) const {
+  counts.assign(slots_.size(), 0);
+  for (std::uint32_t g : grams)
+    if (const auto it = holders_.find(g); it != holders_.end())
+      for (int slot : it->second) ++counts[static_cast<std::size_t>(slot)];
+}
+
 std::vector<double> KnowledgeIndex::score(std::u16string_view question, const std::vector<std::u16string>& tokens,
                                           const std::vector<int>& slots) const {
   std::vector<double> out(slots.size(), 0.0);
   if (tokens.empty()) return out;
+  std::vector<int> k(slots.size(), 0);
+  std::vector<std::uint32_t> held;
+  for (const auto& token : tokens) {
+    if (token.empty()) continue;
+    // The text can hold the token only where it holds every bigram of the token.
+    const std::vector<std::uint32_t> grams = bigrams(token);
+    countHolders(grams, held);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (!has(slots[i])) continue;
+      const std::size_t slot = static_cast<std::size_t>(slots[i]);
+      const Slot& s = slots_[slot];
+      if (s.title == token) k[i] += 100;
+      else if (findUnits(s.title, token) != std::u16string_view::npos) k[i] += 50;
+      if (held[slot] == grams.size() && findUnits(s.hay, token) != std::u16string_view::npos) k[i] += 12;
+    }
+  }
   const std::vector<std::uint32_t> qGrams = bigrams(stripSpace(lowerCase(question)));
-  std::vector<std::vector<std::uint32_t>> tokenGrams;
-  tokenGrams.reserve(tokens.size());
-  for (const auto& t : tokens) tokenGrams.push_back(bigrams(t));
-
+  countHolders(qGrams, held);
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (!has(slots[i])) continue;
-    const Slot& s = slots_[static_cast<std::size_t>(slots[i])];
-    int k = 0;
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-      const std::u16string& token = tokens[t];
-      if (token.empty()) continue;
-      if (s.title == token) k += 100;
-      else if (s.title.find(token) != std::u16string::npos) k += 50;
-      // The text can hold the token only where it holds every bigram of the token.
-      bool possible = true;
-      for (std::uint32_t g : tokenGrams[t])
-        if (!s.holds(g)) {
-          possible = false;
-          break;
-        }
-      if (possible && s.hay.find(token) != std::u16string::npos) k += 12;
-    }
-    std::size_t common = 0;
-    for (std::uint32_t g : qGrams)
-      if (s.holds(g)) ++common;
-    const std::size_t unionSize = qGrams.size() + s.grams.size() - common;
+    const std::size_t slot = static_cast<std::size_t>(slots[i]);
+    const std::size_t common = held[slot];
+    const std::size_t unionSize = qGrams.size() + slots_[slot].grams.size() - common;
     const double jac = unionSize == 0 ? 0.0 : static_cast<double>(common) / static_cast<double>(unionSize);
     // Math.round: halves go up.
     const double b = std::floor(jac * 80 + 0.5);
-    out[i] = 0.4 * k + 0.6 * b;
+    out[i] = 0.4 * k[i] + 0.6 * b;
   }
   return out;
 }

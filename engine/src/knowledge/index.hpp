@@ -1,8 +1,11 @@
 // The book's text index for the assistant's retrieval. Each entry (a story-bible record or a
-// chapter body) sits in a numbered slot holding its lower-cased title and text and the sorted set
-// of its two-code-unit substrings; the page puts only the entries that changed, so a question over
-// a long book costs a few probes per entry instead of a pass over the text: each slot keeps a
-// bit filter of its bigrams that rules most absent bigrams out before the sorted set is searched.
+// chapter body) sits in a numbered slot holding its lower-cased title and text and the set of its
+// two-code-unit substrings; the page puts only the entries that changed.
+//
+// The index is inverted: each bigram lists the slots that hold it. A question then costs one look-up
+// per bigram of the question and of its tokens and a sequential pass over those lists, instead of
+// probes into every slot's own set: those probes were scattered memory accesses, and a book's worth
+// of them was slow wherever memory latency is not hidden (WebAssembly in particular).
 //
 // The score of an entry for a question with tokens t1…tn (lower-case, from the page's rules):
 //   k = Σ (100 if title == t, else 50 if the title contains t) + (12 if "title text" contains t)
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vellam::knowledge {
@@ -42,13 +46,13 @@ class KnowledgeIndex {
     bool used = false;
     std::u16string title;                // lower-cased
     std::u16string hay;                  // lower-cased "title text"
-    std::vector<std::uint32_t> grams;    // bigrams of hay without whitespace
-    std::vector<std::uint64_t> filter;   // one bit per hashed bigram, ~8 bits per bigram
-    std::uint32_t filterMask = 0;        // bit count - 1 (a power of two)
-    bool mayHold(std::uint32_t gram) const;
-    bool holds(std::uint32_t gram) const;
+    std::vector<std::uint32_t> grams;    // bigrams of hay without whitespace, sorted and distinct
   };
+  // Counts, by slot number, how many of `grams` (distinct) each slot holds.
+  void countHolders(const std::vector<std::uint32_t>& grams, std::vector<std::uint32_t>& counts) const;
+
   std::vector<Slot> slots_;
+  std::unordered_map<std::uint32_t, std::vector<int>> holders_;  // bigram -> slots holding it
   std::size_t units_ = 0;
 };
 

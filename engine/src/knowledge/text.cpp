@@ -1,6 +1,7 @@
 #include "knowledge/text.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vellam::knowledge {
 namespace {
@@ -144,6 +145,59 @@ std::u16string stripSpace(std::u16string_view text) {
   for (char16_t c : text)
     if (!isJsSpace(c)) out.push_back(c);
   return out;
+}
+
+namespace {
+
+#if defined(__GNUC__)
+// Eight code units in one vector (GCC and Clang vector extensions).
+typedef std::uint16_t Units8 __attribute__((vector_size(16)));
+
+Units8 load8(const char16_t* p) {
+  Units8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+Units8 splat8(char16_t c) {
+  const auto u = static_cast<std::uint16_t>(c);
+  return Units8{u, u, u, u, u, u, u, u};
+}
+
+// Whether any lane of a comparison result is set.
+template <typename Mask>
+bool anyLane(Mask m) {
+  std::uint64_t half[2];
+  std::memcpy(half, &m, sizeof half);
+  return (half[0] | half[1]) != 0;
+}
+#endif
+
+}  // namespace
+
+std::size_t findUnits(std::u16string_view hay, std::u16string_view needle) {
+  const std::size_t n = needle.size();
+  if (n < 2 || n > hay.size()) return hay.find(needle);
+  const char16_t* h = hay.data();
+  const char16_t first = needle[0];
+  const char16_t second = needle[1];
+  const auto matchesAt = [&](std::size_t i) {
+    return h[i] == first && h[i + 1] == second && std::memcmp(h + i + 2, needle.data() + 2, (n - 2) * sizeof(char16_t)) == 0;
+  };
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  // Eight starting positions per step: lanes where the first two units match are checked in full.
+  const Units8 wantFirst = splat8(first);
+  const Units8 wantSecond = splat8(second);
+  for (; i + 7 + n <= hay.size(); i += 8) {
+    if (!anyLane((load8(h + i) == wantFirst) & (load8(h + i + 1) == wantSecond))) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (matchesAt(k)) return k;
+  }
+#endif
+  for (; i + n <= hay.size(); ++i)
+    if (matchesAt(i)) return i;
+  return std::u16string_view::npos;
 }
 
 }  // namespace vellam::knowledge

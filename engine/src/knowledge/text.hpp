@@ -17,4 +17,8 @@ bool isJsSpace(char16_t c);
 // `text` without its /\s/ code units (text.replace(/\s+/g, '')).
 std::u16string stripSpace(std::u16string_view text);
 
+// Position of the first occurrence of `needle` in `hay` (as std::u16string_view::find), eight
+// positions per step where the compiler has 128-bit vectors (SSE2, WebAssembly SIMD).
+std::size_t findUnits(std::u16string_view hay, std::u16string_view needle);
+
 }  // namespace vellam::knowledge

@@ -1,8 +1,10 @@
 #include "skilltree/routing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
+#include <span>
 
 #include "skilltree/textkeys.hpp"
 
@@ -100,7 +102,7 @@ Point plus(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 namespace {
 
 // Validity of a route without repeated consecutive points (no copy: candidates are many).
-bool normalisedRouteValid(const Route& r, Point e, Side ss, Side es) {
+bool normalisedRouteValid(std::span<const Point> r, Point e, Side ss, Side es) {
   if (r.size() < 2 || r.back() != e) return false;
   for (std::size_t i = 1; i < r.size(); ++i)
     if (r[i - 1].x != r[i].x && r[i - 1].y != r[i].y) return false;
@@ -181,7 +183,7 @@ struct Score {
   auto operator<=>(const Score&) const = default;
 };
 
-Score scoreRoute(const Route& r, const RoutedSegments* routed) {
+Score scoreRoute(std::span<const Point> r, const RoutedSegments* routed) {
   Score s;
   s.bends = static_cast<int>(r.size()) - 2;
   for (std::size_t i = 1; i < r.size(); ++i) {
@@ -195,38 +197,76 @@ Score scoreRoute(const Route& r, const RoutedSegments* routed) {
   return s;
 }
 
+// A candidate route held in place: a route is scored for every candidate of every line, so
+// candidates never touch the heap, and copies move only the points in use (whole-object copies
+// become library calls in WebAssembly). Only the chosen one becomes a Route.
+class Candidate {
+ public:
+  Candidate(std::initializer_list<Point> points) { append(points); }
+  Candidate(const Candidate& prefix, std::initializer_list<Point> rest) {
+    append(prefix.points());
+    append(rest);
+  }
+  Candidate(const Candidate& other) { append(other.points()); }
+  Candidate& operator=(const Candidate& other) {
+    n_ = 0;
+    append(other.points());
+    return *this;
+  }
+
+  Point back() const { return points_[n_ - 1]; }
+  std::span<const Point> points() const { return {points_, n_}; }
+  Route route() const { return Route(points_, points_ + n_); }
+
+ private:
+  // Repeated consecutive points are dropped as they arrive (the route's normal form).
+  template <typename Points>
+  void append(const Points& points) {
+    for (const Point& p : points)
+      if (n_ == 0 || points_[n_ - 1] != p) points_[n_++] = p;
+  }
+  // The longest candidate: three points of prefix and three to the end. Left uninitialised
+  // (a union member) because only the first n_ are ever read.
+  union {
+    Point points_[6];
+  };
+  std::size_t n_ = 0;
+};
+
 class Chooser {
  public:
   Chooser(Point e, Side ss, Side es, const RoutedSegments* routed) : e_(e), ss_(ss), es_(es), routed_(routed) {}
 
-  void offer(Route r) {
-    normalise(r);
-    if (!normalisedRouteValid(r, e_, ss_, es_)) return;
-    const Score s = scoreRoute(r, routed_);
+  void offer(const Candidate& r) {
+    if (!normalisedRouteValid(r.points(), e_, ss_, es_)) return;
+    const Score s = scoreRoute(r.points(), routed_);
     if (best_) {
       if (s > score_) return;
       if (s == score_) {
-        if (bestKey_.empty()) bestKey_ = routeKey(*best_);
-        std::string key = routeKey(r);
+        if (bestKey_.empty()) bestKey_ = routeKey(best_->points());
+        std::string key = routeKey(r.points());
         if (collateKeys(key, bestKey_) >= 0) return;
         bestKey_ = std::move(key);
         score_ = s;
-        best_ = std::move(r);
+        best_ = r;
         return;
       }
     }
     score_ = s;
-    best_ = std::move(r);
+    best_ = r;
     bestKey_.clear();
   }
 
-  std::optional<Route> take() { return std::move(best_); }
+  std::optional<Route> take() const {
+    if (!best_) return std::nullopt;
+    return best_->route();
+  }
 
  private:
   Point e_;
   Side ss_, es_;
   const RoutedSegments* routed_;
-  std::optional<Route> best_;
+  std::optional<Candidate> best_;
   Score score_;
   std::string bestKey_;
 };
@@ -247,33 +287,25 @@ std::vector<double> levels(double a, double b, double p, double g) {
   return out;
 }
 
-Route elbow(Point a, Point b) {
-  if (a.x == b.x || a.y == b.y) return {a, b};
+// The elbow from a to b, after `prefix` (which ends at a).
+Candidate elbow(const Candidate& prefix, Point a, Point b) {
+  if (a.x == b.x || a.y == b.y) return {prefix, {b}};
   if (std::fabs(b.x - a.x) >= std::fabs(b.y - a.y)) {
     const double mx = snap((a.x + b.x) / 2);
-    return {a, {mx, a.y}, {mx, b.y}, b};
+    return {prefix, {{mx, a.y}, {mx, b.y}, b}};
   }
   const double my = snap((a.y + b.y) / 2);
-  return {a, {a.x, my}, {b.x, my}, b};
+  return {prefix, {{a.x, my}, {b.x, my}, b}};
 }
 
-// One allocation per candidate.
-Route join(const Route& prefix, std::initializer_list<Point> rest) {
-  Route r;
-  r.reserve(prefix.size() + rest.size());
-  r.insert(r.end(), prefix.begin(), prefix.end());
-  r.insert(r.end(), rest.begin(), rest.end());
-  return r;
-}
-
-void offerFrom(Chooser& c, const Route& prefix, Point e, const std::vector<double>& xs,
+void offerFrom(Chooser& c, const Candidate& prefix, Point e, const std::vector<double>& xs,
                const std::vector<double>& ys) {
   const Point b = prefix.back();
-  c.offer(join(prefix, {e}));
-  c.offer(join(prefix, {{b.x, e.y}, e}));
-  c.offer(join(prefix, {{e.x, b.y}, e}));
-  for (double y : ys) c.offer(join(prefix, {{b.x, y}, {e.x, y}, e}));
-  for (double x : xs) c.offer(join(prefix, {{x, b.y}, {x, e.y}, e}));
+  c.offer({prefix, {e}});
+  c.offer({prefix, {{b.x, e.y}, e}});
+  c.offer({prefix, {{e.x, b.y}, e}});
+  for (double y : ys) c.offer({prefix, {{b.x, y}, {e.x, y}, e}});
+  for (double x : xs) c.offer({prefix, {{x, b.y}, {x, e.y}, e}});
 }
 
 }  // namespace
@@ -297,13 +329,8 @@ std::optional<Route> bestCandidate(Point s, Side ss, Point e, Side es, double p,
     c.offer({s, {s.x, e.y}, u, e});
     c.offer({s, {e.x, s.y}, u, e});
   }
-  if (ss != Side::None) {
-    Route r{s};
-    const Route tail = elbow(sOut, e);
-    r.insert(r.end(), tail.begin(), tail.end());
-    c.offer(std::move(r));
-  }
-  c.offer(elbow(s, e));
+  if (ss != Side::None) c.offer(elbow({s, sOut}, sOut, e));
+  c.offer(elbow({s}, s, e));
   return c.take();
 }
 

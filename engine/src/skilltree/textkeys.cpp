@@ -5,8 +5,9 @@
 
 namespace vellam::skilltree {
 
-std::string routeKey(const std::vector<Point>& points) {
+std::string routeKey(std::span<const Point> points) {
   std::string key;
+  key.reserve(points.size() * 12);
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (i) key += '|';
     key += jsNumber(points[i].x);
@@ -15,6 +16,8 @@ std::string routeKey(const std::vector<Point>& points) {
   }
   return key;
 }
+
+std::string routeKey(const std::vector<Point>& points) { return routeKey(std::span<const Point>(points)); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // keys and the Chinese-locale collation of key characters.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ namespace vellam::skilltree {
 using common::jsNumber;
 
 // Route key: points as "x,y" joined by "|".
+std::string routeKey(std::span<const Point> points);
 std::string routeKey(const std::vector<Point>& points);
 
 // The characters route keys can hold, in the order `localeCompare(…, 'zh')` gives them.

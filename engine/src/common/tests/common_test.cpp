@@ -50,6 +50,16 @@ TEST(JsonText, WritesWhatThePageWouldWrite) {
   EXPECT_EQ(errorResult("找不到「\"x\"」"), R"({"ok":false,"error":"找不到「\"x\"」"})");
 }
 
+TEST(JsNumber, IntegersPrintExactlyUpToTwoToThe53) {
+  // Below 2^53 an integer is its own shortest form; above it the digits are the shortest that
+  // read back, padded with zeros, as Number.prototype.toString writes them.
+  const struct { double in; const char* out; } cases[] = {
+      {1, "1"}, {-1, "-1"}, {1e15, "1000000000000000"}, {9007199254740991.0, "9007199254740991"},
+      {-9007199254740991.0, "-9007199254740991"}, {9007199254740992.0, "9007199254740992"},
+      {1152921504606846976.0, "1152921504606847000"}, {-1e20, "-100000000000000000000"}, {2.5, "2.5"}};
+  for (const auto& c : cases) EXPECT_EQ(jsNumber(c.in), c.out) << c.out;
+}
+
 TEST(IdSource, PageFormatAndARepeatableSequence) {
   IdSource a, b;
   a.reseed(1700000000123.9, 42);

@@ -1,19 +1,22 @@
 // Scores one question against the index of a 3-million-code-unit book in the WebAssembly build
 // under Node and in the native build (through the CLI, same book, same question), and prints both
 // with their ratio; then runs the native Google Benchmark. A benchmark, not a test.
-// Usage: node bench_wasm.cjs <wasm-node/knowledge.cjs> <knowledge_cli> <engine_knowledge_bench>
+// Calls take a fraction of a millisecond, so both sides time batches of calls in process CPU time
+// (see common/bench/timing.cjs); the rounds alternate between the two builds so that both see the
+// same load on a shared machine, and the figures are the medians of the rounds.
+// Usage: node bench_wasm.cjs <wasm-node/knowledge.cjs> <knowledge_cli> <engine_knowledge_bench> [rounds]
 'use strict';
 const { execFileSync } = require('child_process');
 const { loadEngine } = require('../../common/tests/wasm_module.cjs');
+const { median, perCall } = require('../../common/bench/timing.cjs');
 
-const [modulePath, cli, nativeBench] = process.argv.slice(2);
+const [modulePath, cli, nativeBench, roundsArg] = process.argv.slice(2);
 const UNITS = 3_000_000;
+const ROUNDS = Number(roundsArg ?? 5);
 const QUESTIONS = [
   ['宋江和李逵是什么关系', ['宋江和李逵是什么关系']],
   ['宋江 李逵 孙悟空 hello', ['hello', '孙悟空', '宋江', '李逵']],
 ];
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 (async () => {
   const M = await loadEngine(modulePath);
@@ -27,16 +30,17 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const units = book.reduce((n, c) => n + c.text.length, 0);
   console.log(`book: ${book.length} chapters, ${units} code units; wasm index build ${buildMs.toFixed(1)} ms`);
   for (const [q, tokens] of QUESTIONS) {
-    for (let i = 0; i < 5; i++) index.score(q, tokens.join('\n'), slots);
-    const times = [];
-    for (let i = 0; i < 50; i++) {
-      const a = performance.now();
-      index.score(q, tokens.join('\n'), slots);
-      times.push(performance.now() - a);
+    const joined = tokens.join('\n');
+    const wasm = [];
+    const native = [];
+    for (let r = 0; r < ROUNDS; r++) {
+      wasm.push(perCall(() => index.score(q, joined, slots), { rounds: 3 }).cpu);
+      const n = JSON.parse(execFileSync(cli, ['time', q, tokens.join(','), String(UNITS), '500'], { encoding: 'utf8' }));
+      native.push(n.queryCpuMs);
     }
-    const wasm = median(times);
-    const native = JSON.parse(execFileSync(cli, ['time', q, tokens.join(','), String(UNITS), '50'], { encoding: 'utf8' }));
-    console.log(`「${q}」 wasm ${wasm.toFixed(2)} ms, native ${native.queryMs.toFixed(2)} ms, wasm/native ${(wasm / native.queryMs).toFixed(2)}`);
+    const ratios = wasm.map((w, i) => w / native[i]);
+    console.log(`「${q}」 CPU per question: wasm ${median(wasm).toFixed(3)} ms, native ${median(native).toFixed(3)} ms, ` +
+      `wasm/native ${median(ratios).toFixed(2)} (rounds: ${ratios.map((x) => x.toFixed(2)).join(' ')})`);
   }
   index.delete();
   if (nativeBench) process.stdout.write(execFileSync(nativeBench, [], { encoding: 'utf8' }));

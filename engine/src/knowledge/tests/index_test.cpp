@@ -70,3 +70,22 @@ TEST(KnowledgeIndex, BigramsAndTokensHelpers) {
   EXPECT_EQ(splitTokens(u"ab\ncd\n\nef"), (std::vector<std::u16string>{u"ab", u"cd", u"ef"}));
   EXPECT_TRUE(splitTokens(u"").empty());
 }
+
+TEST(KnowledgeIndex, SlotsSharingBigramsKeepThemWhenOthersLeave) {
+  // Every slot holds 宋江; taking slots out (and putting one back changed) must leave the others'
+  // bigrams in place.
+  KnowledgeIndex index;
+  for (int slot = 0; slot < 5; ++slot) index.put(slot, u"章", u"宋江 李逵");
+  const double full = scoreOf(index, u"宋江", {u"宋江"}, 4);
+  index.remove(0);
+  index.put(2, u"章", u"林冲");
+  index.remove(3);
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 1), full);
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 4), full);
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 2), 0);
+  index.put(0, u"章", u"宋江 李逵");
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 0), full);
+  index.clear();
+  index.put(1, u"章", u"李逵");
+  EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 1), 0);
+}

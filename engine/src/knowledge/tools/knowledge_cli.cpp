@@ -2,10 +2,14 @@
 //   knowledge_cli book [units]                     the benchmark book as JSON [{title, text}]
 //   knowledge_cli time <question> <tok,tok> [units] [runs]
 //                                                  builds the index over the book and times one
-//                                                  question; prints JSON {chapters, units, buildMs, queryMs}
+//                                                  question in batches of `runs` calls; prints JSON
+//                                                  {chapters, units, buildMs, queryMs, queryCpuMs}:
+//                                                  per call, the median batch in wall and process
+//                                                  CPU time
 //   knowledge_cli lower                            lower-cases standard input (UTF-8)
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -22,6 +26,17 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> xs) {
+  std::sort(xs.begin(), xs.end());
+  return xs.empty() ? 0.0 : xs[xs.size() / 2];
+}
 
 std::size_t unitsArg(int argc, char** argv, int at) { return argc > at ? std::stoul(argv[at]) : 3'000'000; }
 
@@ -49,7 +64,7 @@ int main(int argc, char** argv) {
   }
   if (cmd == "time" && argc >= 4) {
     const auto book = testkit::loadBook(testkit::corpusDir(), unitsArg(argc, argv, 4));
-    const int runs = argc > 5 ? std::stoi(argv[5]) : 50;
+    const int runs = std::max(1, argc > 5 ? std::stoi(argv[5]) : 50);
     std::vector<std::u16string> tokens;
     std::string list = argv[3];
     for (std::size_t at = 0; at <= list.size();) {
@@ -68,17 +83,22 @@ int main(int argc, char** argv) {
       units += book[i].text.size();
     }
     const auto t1 = Clock::now();
-    std::vector<double> times;
+    // Sub-millisecond calls are timed in batches: 7 batches of `runs` calls after a warm-up batch.
+    std::vector<double> wall, cpu;
     double sink = 0;
-    for (int r = 0; r < runs; ++r) {
+    for (int batch = 0; batch < 8; ++batch) {
       const auto a = Clock::now();
-      const auto s = index.score(question, tokens, slots);
-      times.push_back(ms(a, Clock::now()));
-      sink += s.empty() ? 0 : s[0];
+      const double c = cpuMs();
+      for (int r = 0; r < runs; ++r) {
+        const auto s = index.score(question, tokens, slots);
+        sink += s.empty() ? 0 : s[0];
+      }
+      if (batch == 0) continue;
+      cpu.push_back((cpuMs() - c) / runs);
+      wall.push_back(ms(a, Clock::now()) / runs);
     }
-    std::sort(times.begin(), times.end());
     nlohmann::json out = {{"chapters", book.size()}, {"units", units}, {"buildMs", ms(t0, t1)},
-                          {"queryMs", times.empty() ? 0.0 : times[times.size() / 2]}, {"check", sink}};
+                          {"queryMs", median(wall)}, {"queryCpuMs", median(cpu)}, {"check", sink}};
     std::cout << out.dump() << "\n";
     return 0;
   }
