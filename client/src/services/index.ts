@@ -35,6 +35,7 @@ export const ApiClient = {
 };
 
 export { featureEnabled, requireFeature, networkErrorText };
+export { GUEST_LOCK_TITLE } from './config/apply';
 export type { ApiResult, RequestOptions } from './api/client';
 export type { RemoteConfig } from './config/model';
 export type { UserRecord } from './session/user';

@@ -8,7 +8,8 @@ import { SHOTS, browserSuite } from './harness.mjs';
 
 const shots = SHOTS;
 const shot = async (page, name) => {
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+  // a transition cancelled meanwhile (its element redrawn) is as finished as it will get
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined))));
   await page.screenshot({ path: path.join(shots, `appearance-${name}.png`) });
 };
 

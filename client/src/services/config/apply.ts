@@ -65,10 +65,12 @@ export function applyGuestLock(signedIn: boolean, root: ParentNode = document): 
     const locked = btn.classList.contains('ai-guest-locked');
     if (!signedIn && !locked) {
       btn.classList.add('ai-guest-locked');
+      btn.setAttribute('aria-disabled', 'true');
       btn.dataset.vlTitleBeforeLock = btn.title;
       btn.title = GUEST_LOCK_TITLE;
     } else if (signedIn && locked) {
       btn.classList.remove('ai-guest-locked');
+      btn.removeAttribute('aria-disabled');
       btn.title = btn.dataset.vlTitleBeforeLock ?? '';
       delete btn.dataset.vlTitleBeforeLock;
     }
