@@ -279,10 +279,11 @@ describe('user center and statistics (device A)', () => {
     await shot(page, 'user-center-avatar-editor.png');
     await page.click('#avatarEditorConfirm');
     await page.waitForSelector('#avatarEditorModal', { state: 'detached' });
-    await page.waitForFunction(() => /头像已更新|审核/.test(document.getElementById('userCenterStatus')?.textContent ?? ''));
+    // the saved picture is the account's avatar now: drawn in the profile and kept by the service
+    await page.waitForSelector('#ucAvatarBtn img');
     const [token, deviceId] = await page.evaluate(() => [localStorage.getItem('vellam_user_token'), localStorage.getItem('vellam_client_id')]);
     const me = await api('/api/v1/user/me', { token, device: deviceId });
-    assert.ok(JSON.stringify(me.json).includes('avatar'), JSON.stringify(me.json).slice(0, 300));
+    assert.match(JSON.stringify(me.json), /"avatar":"[^"]+"/, JSON.stringify(me.json).slice(0, 300));
 
     await page.click('.uc-nav__item[data-pane="security"]');
     await page.waitForSelector('#ucPasswordCard #ucVerifyPwd-password');
