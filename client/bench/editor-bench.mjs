@@ -4,10 +4,11 @@
 //   keystroke   – typing in the 5,000- and the 200,000-character chapter: key press to the end of
 //                 the next frame (median and worst), and how many key presses took longer than a
 //                 frame by the browser's own event timing (16 ms threshold), then the same in a
-//                 plain <textarea> with the same text in the same page, and the ratio of the medians
+//                 plain <textarea> with the same text in the same page (the same size and place, every
+//                 style that lays the text out copied from the editor), and the ratio of the medians
 //   paste       – pasting 117,000 characters (with their line breaks) at the end of a chapter: key
 //                 press to the painted frame, and the longest frame gap in the second after it
-//                 (deferred work: checkpoint, autosave), against a plain <textarea>
+//                 (deferred work: checkpoint, autosave), against the same plain <textarea>
 //   list        – drawing the module with the 3,000-row chapter list (opening a chapter), and
 //                 redrawing the list alone (collapsing a volume), each with its layout
 //   search      – one full-text query over the book, results drawn and laid out
@@ -63,6 +64,35 @@ function benchProject() {
       { id: 'vol_derivative', title: '正文衍生', order: 2, collapsed: false },
     ],
   };
+}
+
+/**
+ * Runs in the page: a plain <textarea> over the editor's text area, the same size and place, with
+ * the same text and every computed style that lays the text out (font, line height, letter
+ * spacing, wrapping, padding, box sizing, scrollbar gutter), on the paper's opaque background as a
+ * plain text area would be.
+ */
+function addPlainTextarea() {
+  const editor = document.getElementById('novelBodyTextarea');
+  const r = editor.getBoundingClientRect();
+  const cs = getComputedStyle(editor);
+  const ta = document.createElement('textarea');
+  ta.id = 'benchPlainTextarea';
+  ta.spellcheck = false;
+  ta.value = editor.value;
+  const copied = [
+    'boxSizing', 'paddingTop', 'paddingRight', 'paddingBottom', 'paddingLeft', 'borderTopWidth', 'borderRightWidth',
+    'borderBottomWidth', 'borderLeftWidth', 'fontFamily', 'fontSize', 'fontWeight', 'fontStyle', 'fontStretch', 'lineHeight',
+    'letterSpacing', 'wordSpacing', 'tabSize', 'textIndent', 'whiteSpace', 'overflowWrap', 'wordBreak', 'scrollbarGutter',
+    'color', 'caretColor',
+  ];
+  for (const prop of copied) ta.style[prop] = cs[prop];
+  Object.assign(ta.style, {
+    position: 'fixed', left: `${r.left}px`, top: `${r.top}px`, width: `${r.width}px`, height: `${r.height}px`, margin: '0',
+    zIndex: '99999', resize: 'none', outline: 'none', borderStyle: 'solid', borderColor: 'transparent',
+    background: getComputedStyle(editor.parentElement).backgroundColor,
+  });
+  document.body.append(ta);
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -137,20 +167,7 @@ try {
     await page.waitForTimeout(300);
     const setUp = (args) => {
       const [plain, at] = args;
-      const editor = document.getElementById('novelBodyTextarea');
-      let ta = editor;
-      if (plain) {
-        const r = editor.getBoundingClientRect();
-        ta = document.createElement('textarea');
-        ta.id = 'benchPlainTextarea';
-        ta.value = editor.value;
-        const cs = getComputedStyle(editor);
-        Object.assign(ta.style, {
-          position: 'fixed', left: `${r.left}px`, top: `${r.top}px`, width: `${r.width}px`, height: `${r.height}px`, zIndex: 99999,
-          font: cs.font, lineHeight: cs.lineHeight, padding: cs.padding,
-        });
-        document.body.append(ta);
-      }
+      const ta = document.getElementById(plain ? 'benchPlainTextarea' : 'novelBodyTextarea');
       ta.focus();
       ta.setSelectionRange(at, at);
       window.__keyTimes = [];
@@ -201,6 +218,7 @@ try {
     const length = await page.evaluate(setUp, [false, caret]);
     await type(true);
     const editor = await page.evaluate(collect);
+    await page.evaluate(addPlainTextarea);
     await page.evaluate(setUp, [true, caret]);
     await type(false);
     const plain = await page.evaluate(collect);
@@ -217,17 +235,9 @@ try {
   await page.waitForTimeout(300);
   await page.evaluate((text) => navigator.clipboard.writeText(text), PASTE_TEXT);
   const pasteOnce = async (plain) => {
+    if (plain) await page.evaluate(addPlainTextarea);
     await page.evaluate((plain) => {
-      const editor = document.getElementById('novelBodyTextarea');
-      let ta = editor;
-      if (plain) {
-        ta = document.createElement('textarea');
-        ta.id = 'benchPlainTextarea';
-        ta.value = editor.value;
-        ta.className = editor.className;
-        Object.assign(ta.style, { position: 'fixed', left: '300px', top: '120px', width: '800px', height: '600px', zIndex: 99999 });
-        document.body.append(ta);
-      }
+      const ta = document.getElementById(plain ? 'benchPlainTextarea' : 'novelBodyTextarea');
       ta.focus();
       ta.setSelectionRange(ta.value.length, ta.value.length);
       window.__paste = new Promise((resolve) => {

@@ -2,7 +2,7 @@
 // the account's count on the service.
 
 import { ApiClient } from '../../../services';
-import { dayStart } from './day';
+import { dayKey, dayStart } from './day';
 import { readDaily, readHistory, saveDaily, saveHistory, type DailyRecord } from './records';
 
 /**
@@ -35,8 +35,14 @@ let syncTimer: ReturnType<typeof setTimeout> | null = null;
 
 /** Adds a typed amount (negative removes, floored at 0) to today's counts and saves them. */
 export function countTyped(amount: number, now: number = Date.now()): DailyRecord {
+  return countTypedInTurn([amount], now);
+}
+
+/** Adds typed amounts one after the other (each floored at 0, as if counted one by one) and saves once. */
+function countTypedInTurn(amounts: readonly number[], now: number): DailyRecord {
   const r = readDaily(now);
-  if (amount !== 0) {
+  for (const amount of amounts) {
+    if (amount === 0) continue;
     r.typedNet = Math.max(0, r.typedNet + amount);
     r.deviceNet = Math.max(0, r.deviceNet + amount);
   }
@@ -51,8 +57,35 @@ export function countTyped(amount: number, now: number = Date.now()): DailyRecor
   return r;
 }
 
+/**
+ * Amounts typed but not yet counted: typing queues them (a write of the stored record on every key
+ * press would cost each key press its time) and they are counted together a moment later, before
+ * anything reads the counts, and when the page is hidden or closed.
+ */
+export const QUEUE_MS = 400;
+let queued: { amounts: number[]; at: number } | null = null;
+let queueTimer: ReturnType<typeof setTimeout> | null = null;
+
+/** Queues a typed amount for `countTyped`; amounts of another writing day are counted first. */
+export function queueTyped(amount: number, now: number = Date.now()): void {
+  if (queued && dayKey(queued.at) !== dayKey(now)) countQueued();
+  if (queued) queued.amounts.push(amount);
+  else queued = { amounts: [amount], at: now };
+  if (queueTimer === null) queueTimer = setTimeout(countQueued, QUEUE_MS);
+}
+
+/** Counts the queued amounts now (on the writing day they were typed). */
+export function countQueued(): void {
+  if (queueTimer !== null) clearTimeout(queueTimer);
+  queueTimer = null;
+  const q = queued;
+  queued = null;
+  if (q) countTypedInTurn(q.amounts, q.at);
+}
+
 /** Takes the service's figures: today's count only grows, each history day keeps its larger value. */
 export function mergeServerFigures(data: Record<string, unknown>, now: number = Date.now()): void {
+  countQueued();
   const r = readDaily(now);
   if (typeof data.day === 'string' && data.day !== r.day) return;
   if (typeof data.dailyNetChars === 'number' && Number.isFinite(data.dailyNetChars)) {
@@ -85,6 +118,7 @@ function failure(data: Record<string, unknown>, error: string, fallback: string)
  * still names the day it counted); the reply carries the account's figures.
  */
 export async function syncDailyWriteToServer(counted?: DailyRecord, now: number = Date.now()): Promise<void> {
+  if (!counted) countQueued();
   const r = counted ?? readDaily(now);
   const res = await ApiClient.request('/api/v1/client/tasks/write-sync', {
     method: 'POST',
@@ -97,6 +131,7 @@ export async function syncDailyWriteToServer(counted?: DailyRecord, now: number 
 }
 
 export async function fetchTaskCenterState(now: number = Date.now()): Promise<void> {
+  countQueued();
   const r = readDaily(now);
   const res = await ApiClient.request(`/api/v1/client/tasks?dailyNetChars=${r.typedNet}&historyDays=30`, {
     headers: { 'X-Client-Id': ApiClient.deviceId() },
@@ -109,6 +144,7 @@ export async function fetchTaskCenterState(now: number = Date.now()): Promise<vo
 
 /** The history as the chart uses it: today set to today's count, days older than 30 dropped. */
 export function historyForChart(now: number = Date.now()): Record<string, number> {
+  countQueued();
   const r = readDaily(now);
   const h = readHistory();
   h[r.day] = r.typedNet;

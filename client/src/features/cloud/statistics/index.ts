@@ -4,10 +4,10 @@
 
 import './statistics.css';
 import { html, render } from 'lit-html';
-import { getCurrentModule, isWorkspaceShown, onHomeRendered, registerModule } from '../../../core/shell';
+import { getCurrentModule, isWorkspaceShown, onFlushEdits, onHomeRendered, registerModule } from '../../../core/shell';
 import { runLayoutPass } from '../../../platform';
 import { onBodyInput } from '../../manuscript/body';
-import { countTyped, WriteTracker } from './counting';
+import { countQueued, queueTyped, WriteTracker } from './counting';
 import { clearTaskCenterView, escapeTaskCenter, redrawTaskCenter, renderTaskCenter } from './page';
 
 export { syncDailyWriteToServer, fetchTaskCenterState } from './counting';
@@ -42,7 +42,12 @@ function trackBody(): void {
     const delta = input.program ? (before === null ? 1 : el.value.length - before)
       : before === null ? input.typed + input.pasted : el.value.length - before;
     const typed = tracker.input(delta, { program: input.program, pasted: input.pasted });
-    if (typed !== 0 || input.pasted > 0) countTyped(typed);
+    if (typed !== 0 || input.pasted > 0) queueTyped(typed);
+  });
+  onFlushEdits(countQueued);
+  window.addEventListener('pagehide', countQueued);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') countQueued();
   });
 }
 

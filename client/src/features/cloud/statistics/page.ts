@@ -7,7 +7,7 @@ import { isRecord, readJson, readKey, removeKey, writeKey } from '../../../core/
 import type { Project } from '../../../core/model';
 import { ApiClient } from '../../../services';
 import { buildChart } from './chart';
-import { fetchTaskCenterState, historyForChart } from './counting';
+import { countQueued, fetchTaskCenterState, historyForChart } from './counting';
 import { MILESTONES, bodyLength, progress, recordReached, shown, type Milestone, type MilestoneCategory } from './milestones';
 import {
   PROJECT_KEY, readDaily, readMilestoneRecords, readRange, readTarget, saveMilestoneRecords, saveRange, saveTarget,
@@ -87,6 +87,7 @@ function chartTemplate(range: ChartRange, now: number) {
 
 function draw(): void {
   if (!view?.host.isConnected) return;
+  countQueued();
   const v = view;
   const now = Date.now();
   const list = projectList();

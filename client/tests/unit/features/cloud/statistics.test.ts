@@ -1,7 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createProject } from '../../../../src/core/model';
 import { buildChart, SAMPLE_VALUES } from '../../../../src/features/cloud/statistics/chart';
-import { countTyped, mergeServerFigures, WriteTracker } from '../../../../src/features/cloud/statistics/counting';
+import {
+  countQueued, countTyped, mergeServerFigures, QUEUE_MS, queueTyped, WriteTracker,
+} from '../../../../src/features/cloud/statistics/counting';
 import { dayKey, dayStart, lastDays } from '../../../../src/features/cloud/statistics/day';
 import { bodyLength, MILESTONES, recordReached } from '../../../../src/features/cloud/statistics/milestones';
 import { DAILY_KEY, normaliseTarget, readDaily, readHistory } from '../../../../src/features/cloud/statistics/records';
@@ -75,6 +77,39 @@ describe('figures from the service', () => {
     countTyped(10, now);
     const r = JSON.parse(localStorage.getItem(DAILY_KEY)!);
     expect([r.typedNet, r.deviceNet]).toEqual([410, 110]);
+  });
+});
+
+describe('typing queued while the writer types', () => {
+  afterEach(() => {
+    countQueued();
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+  });
+
+  it('is counted a moment later with one write, each amount floored in turn', () => {
+    vi.useFakeTimers();
+    const now = beijing('2026-03-07T10:00:00');
+    countTyped(3, now);
+    const writes = vi.spyOn(Storage.prototype, 'setItem');
+    for (const amount of [-5, 4, 1]) queueTyped(amount, now);
+    expect(writes).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(QUEUE_MS);
+    // 3 − 5 floors at 0, then 4 and 1: 5 (the plain sum would give 3)
+    expect(readDaily(now).typedNet).toBe(5);
+    expect(writes).toHaveBeenCalledTimes(1);
+  });
+
+  it('is counted before the service\'s figures are taken, and on the writing day it was typed', () => {
+    const now = beijing('2026-03-07T10:00:00');
+    queueTyped(100, now);
+    mergeServerFigures({ day: '2026-03-07', dailyNetChars: 400 }, now);
+    expect(JSON.parse(localStorage.getItem(DAILY_KEY)!)).toMatchObject({ typedNet: 400, deviceNet: 100 });
+    queueTyped(7, beijing('2026-03-08T03:59:00'));
+    queueTyped(2, beijing('2026-03-08T04:01:00'));
+    expect(readDaily(beijing('2026-03-08T03:59:30')).typedNet).toBe(407);
+    countQueued();
+    expect(readDaily(beijing('2026-03-08T04:02:00')).typedNet).toBe(2);
   });
 });
 

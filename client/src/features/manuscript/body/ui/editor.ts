@@ -81,10 +81,12 @@ export class BodyEditor {
   chapterId: string | null = null;
   private pending: PendingSave | null = null;
   private frame = 0;
-  /** The frame work put after the next paint (after a paste). */
+  /** The caret work put after the next paint. */
   private frameTimer: ReturnType<typeof setTimeout> | null = null;
   private layerTimer: ReturnType<typeof setTimeout> | null = null;
   private frameLock = false;
+  /** The waiting frame work ends with the search panel following the selection (after a key-up). */
+  private frameSettle = false;
   private furthestTop = 0;
   private extraPadding = 0;
   private basePaddingBottom = 0;
@@ -195,8 +197,8 @@ export class BodyEditor {
       typed: kind.program || pasted ? 0 : inserted,
       pasted: pasted ? (base ? Math.max(0, ta.value.length - base.length + base.selected) : 0) || inserted : 0,
     });
-    // After a paste the text shows first; the caret lock and the reading line follow it.
-    this.requestFrame(!kind.program, pasted);
+    // After a paste the text shows first; the layers, the caret lock and the reading line follow it.
+    this.requestFrame({ lock: !kind.program, layersAfterPaint: pasted });
   }
 
   /**
@@ -261,28 +263,36 @@ export class BodyEditor {
 
   // ---- frame work: layers, caret lock, reading line ----
 
-  private requestFrame(lock: boolean, afterPaint = false): void {
-    this.frameLock = this.frameLock || lock;
-    if (this.frame || this.frameTimer !== null) return;
+  /**
+   * Frame work after an input or a key-up. The layers follow the text in the frame that shows it
+   * (after a paste, once that frame is painted); the caret is measured, the caret locked and the
+   * reading line drawn once the frame is painted, so a key press reaches the screen as soon as
+   * the text area's own does: measuring re-lays out the caret's paragraph in the measuring copy.
+   */
+  private requestFrame(opts: { lock: boolean; settle?: boolean; layersAfterPaint?: boolean }): void {
+    this.frameLock = this.frameLock || opts.lock;
+    this.frameSettle = this.frameSettle || Boolean(opts.settle);
+    if (this.frameWaiting) return;
+    const layersAfterPaint = Boolean(opts.layersAfterPaint);
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
-      if (!afterPaint) {
-        this.runFrame();
-        return;
-      }
+      if (!layersAfterPaint) this.refreshLayersAfterTyping();
       this.frameTimer = setTimeout(() => {
         this.frameTimer = null;
-        this.runFrame();
+        if (layersAfterPaint) this.refreshLayersAfterTyping();
+        this.runCaretWork();
       }, 0);
     });
   }
 
-  private runFrame(): void {
+  private runCaretWork(): void {
     const doLock = this.frameLock;
+    const settle = this.frameSettle;
     this.frameLock = false;
-    this.refreshLayersAfterTyping();
+    this.frameSettle = false;
     if (doLock) this.lockCaret();
     else this.drawReadingLine();
+    if (settle && this.el) this.hooks.selectionSettled();
   }
 
   /** Frame work is waiting (it draws the reading line when it runs). */
@@ -469,7 +479,7 @@ export class BodyEditor {
       // Frame work that is waiting draws the reading line itself.
       if (!this.frameWaiting) this.drawReadingLine();
     }, { ...opts, passive: true });
-    ta.addEventListener('keyup', () => requestAnimationFrame(() => this.settle(true)), opts);
+    ta.addEventListener('keyup', () => this.requestFrame({ lock: true, settle: true }), opts);
     ta.addEventListener('mouseup', (e) => {
       if (e.button === 0) setTimeout(() => this.settle(true), 10);
     }, opts);
@@ -493,6 +503,8 @@ export class BodyEditor {
     this.frame = 0;
     if (this.frameTimer !== null) clearTimeout(this.frameTimer);
     this.frameTimer = null;
+    this.frameLock = false;
+    this.frameSettle = false;
     this.cancelGlide();
   }
 
@@ -514,7 +526,7 @@ export class BodyEditor {
     this.handleInput({ program: false, inserted: edit.selectionStart - start });
   }
 
-  /** After a key-up, click or selection change: layers, correction layer, caret lock, search panel. */
+  /** After a click or selection change: layers, correction layer, caret lock, search panel. */
   private settle(lock: boolean): void {
     if (!this.el) return;
     this.refreshLayersAfterTyping();

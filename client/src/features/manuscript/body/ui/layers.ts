@@ -59,10 +59,20 @@ export function clearCorrectionLayer(el: Pick<LayerElements, 'correct'>): void {
   if (el.correct.firstChild) el.correct.replaceChildren();
 }
 
-/** Moves the layers with the text area's scroll offsets. */
+/**
+ * Moves the layers that show something with the text area's scroll offsets. An empty layer has
+ * nothing to scroll (setting its offsets would only make the browser lay out and clamp them on
+ * every key press); a layer is moved when it is drawn.
+ */
 export function syncLayerScroll(el: LayerElements): void {
-  const { scrollTop, scrollLeft } = el.textarea;
-  for (const layer of [el.find, el.marker, el.correct]) {
+  const ta = el.textarea;
+  const shown: HTMLElement[] = [];
+  if (ta.classList.contains(FIND_MODE_CLASS)) shown.push(el.find);
+  if (ta.classList.contains(MARKER_MODE_CLASS)) shown.push(el.marker);
+  if (el.correct.firstChild) shown.push(el.correct);
+  if (!shown.length) return;
+  const { scrollTop, scrollLeft } = ta;
+  for (const layer of shown) {
     if (layer.scrollTop !== scrollTop) layer.scrollTop = scrollTop;
     if (layer.scrollLeft !== scrollLeft) layer.scrollLeft = scrollLeft;
   }
