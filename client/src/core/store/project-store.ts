@@ -138,6 +138,7 @@ export class ProjectStore {
   private reloadScheduled = false;
   private readonly changeListeners = new Set<() => void>();
   private readonly saveErrorListeners = new Set<(message: string) => void>();
+  private readonly removedListeners = new Set<(id: string) => void>();
   private readonly externalListeners = new Set<ExternalChangeListener>();
   private readonly onPageHide = (): void => {
     if (this.records) {
@@ -318,7 +319,20 @@ export class ProjectStore {
     this.projects.splice(index, 1);
     if (this.currentProjectId === id) this.currentProjectId = null;
     this.saveProjects();
+    for (const listener of [...this.removedListeners]) {
+      try {
+        listener(id);
+      } catch (error) {
+        this.log('项目删除监听器出错', error);
+      }
+    }
     return true;
+  }
+
+  /** Listeners hear the id of each project this window removed, after the list in memory was updated. */
+  onProjectRemoved(listener: (id: string) => void): () => void {
+    this.removedListeners.add(listener);
+    return () => this.removedListeners.delete(listener);
   }
 
   lastProjectId(): string | null {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "commands/backups/backup_route.hpp"
 #include "commands/backups/backup_store.hpp"
 #include "core/base64.hpp"
 #include "core/json_args.hpp"
@@ -11,18 +12,9 @@ namespace {
 
 constexpr const char* kMainWindow = "studio";
 
-// "2026-12-15T16:20:42.123Z", as the page writes times.
-std::string isoTime(std::int64_t ms) {
-  const std::string n = backups::backupFileName(ms);
-  return n.substr(0, 4) + "-" + n.substr(4, 2) + "-" + n.substr(6, 2) + "T" + n.substr(9, 2) + ":" + n.substr(11, 2) + ":" +
-         n.substr(13, 2) + "." + n.substr(15, 3) + "Z";
-}
-
 CommandResult listResult(const backups::Outcome<std::vector<backups::BackupEntry>>& r) {
   if (!r.ok()) return CommandResult::failure(r.error);
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& e : r.value) out.push_back({{"file_name", e.fileName}, {"saved_at", isoTime(e.savedAtMs)}, {"size", e.size}});
-  return CommandResult::success(std::move(out));
+  return CommandResult::success(backups::entriesValue(r.value));
 }
 
 }  // namespace

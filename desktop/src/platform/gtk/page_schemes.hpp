@@ -2,7 +2,8 @@
 // The shared web context: one storage folder for every window, and the two custom schemes,
 // "vellam" serving the page files under the application's origin and the asset scheme serving
 // local files inside the asset scope. Both are registered secure and CORS-enabled; every page
-// response carries the content security policy.
+// response carries the content security policy. The page scheme also carries the automatic
+// backups' bytes under "__host/backups/" (see commands/backups/backup_route.hpp).
 #include <webkit2/webkit2.h>
 
 #include <memory>

@@ -2,21 +2,34 @@
  * A project encoded as a project file for a backup, in a worker where the page can start one. The
  * page only writes the record's JSON text, in slices of a few milliseconds between which typing
  * goes on, and hands the text over (copying a string is cheap, where cloning a record of a
- * thousand chapters is not); the worker does the rest. Without workers (or
- * when one fails to start) the page encodes it itself.
+ * thousand chapters is not); the worker does the rest, on the desktop down to handing the file
+ * to the host (`upload`: the URL of the host's backup route). Without workers (or when one fails
+ * to start) the page encodes it itself and the caller sends it.
  */
 import { bytesToBase64 } from '../../../core/base64';
 import type { Project } from '../../../core/model';
 import { serialiseInSlices, yieldToPage } from '../../../core/store/serialise';
 import { encodeProjectFile } from '../../../core/model/project-file';
+import type { UploadReply } from './targets';
 
 export interface EncodedBackup {
   bytes: Uint8Array;
-  /** Base64 of the bytes, when asked for (the host takes it so). */
+  /** Base64 of the bytes, when asked for (the host's command path takes it so). */
   base64?: string;
+  /** The host's answer when the worker sent the file itself. */
+  uploaded?: UploadReply;
 }
 
-type Reply = { id: number; base64Part: string } | { id: number; bytes: Uint8Array } | { id: number; error: string };
+export interface EncodeOptions {
+  base64?: boolean;
+  /** The URL of the host's backup route for this project. */
+  upload?: string;
+}
+
+type Reply =
+  | { id: number; base64Part: string }
+  | { id: number; bytes: Uint8Array; uploaded?: UploadReply }
+  | { id: number; error: string };
 
 /** Characters per message of a text crossing to or from the worker. */
 const PART_CHARS = 262_144;
@@ -45,7 +58,7 @@ function startWorker(): Worker | null {
     }
     waiting.delete(e.data.id);
     if ('error' in e.data) job.reject(new Error(e.data.error));
-    else job.resolve({ bytes: e.data.bytes, base64: job.base64.length ? job.base64.join('') : undefined });
+    else job.resolve({ bytes: e.data.bytes, base64: job.base64.length ? job.base64.join('') : undefined, uploaded: e.data.uploaded });
   };
   worker.onerror = (e) => {
     console.warn('[backups] 编码线程出错，改在页面内编码', e.message);
@@ -66,7 +79,7 @@ async function encodeHere(project: Project, base64: boolean): Promise<EncodedBac
   return { bytes, base64: base64 ? bytesToBase64(bytes) : undefined };
 }
 
-export async function encodeBackup(project: Project, options: { base64?: boolean } = {}): Promise<EncodedBackup> {
+export async function encodeBackup(project: Project, options: EncodeOptions = {}): Promise<EncodedBackup> {
   const base64 = options.base64 === true;
   const w = startWorker();
   if (!w) return encodeHere(project, base64);
@@ -81,7 +94,8 @@ export async function encodeBackup(project: Project, options: { base64?: boolean
       w.postMessage({ id, part: json.slice(i - PART_CHARS, i), last: false });
       await yieldToPage();
     }
-    w.postMessage({ id, part: json.slice(Math.floor(Math.max(0, json.length - 1) / PART_CHARS) * PART_CHARS), last: true, base64 });
+    const lastPart = json.slice(Math.floor(Math.max(0, json.length - 1) / PART_CHARS) * PART_CHARS);
+    w.postMessage({ id, part: lastPart, last: true, base64, upload: options.upload });
     return await result;
   } catch (e) {
     waiting.delete(id);

@@ -6,7 +6,7 @@
  * Chinese and the project stays marked, so the next try writes it.
  */
 import type { Project } from '../../../core/model';
-import type { EncodedBackup } from './encode';
+import type { EncodedBackup, EncodeOptions } from './encode';
 import type { BackupEntry, BackupTarget } from './targets';
 import { backupFailure } from './targets';
 
@@ -14,7 +14,7 @@ export const BACKUP_INTERVAL_MS = 10 * 60_000;
 
 export interface BackupServiceDeps {
   target: BackupTarget;
-  encode(project: Project, options: { base64?: boolean }): Promise<EncodedBackup>;
+  encode(project: Project, options: EncodeOptions): Promise<EncodedBackup>;
   /** The project with its chapters in memory, or null. */
   project(id: string): Project | null;
   /** Writes the editor's pending typing into the open project. */
@@ -83,8 +83,10 @@ export class BackupService {
     // Changes made while this one is written mark the project again.
     this.dirty.delete(projectId);
     try {
-      const { bytes, base64 } = await this.deps.encode(project, { base64: this.deps.target.kind === 'host' });
-      const entries = await this.deps.target.save(projectId, bytes, base64);
+      const { target } = this.deps;
+      const upload = target.uploadUrl?.(projectId);
+      const { bytes, base64, uploaded } = await this.deps.encode(project, { base64: target.kind === 'host' && !upload, upload });
+      const entries = uploaded && target.uploaded ? target.uploaded(projectId, uploaded) : await target.save(projectId, bytes, base64);
       this.deps.written?.(projectId, entries);
       return entries;
     } catch (e) {

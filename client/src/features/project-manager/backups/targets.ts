@@ -1,6 +1,8 @@
 /**
  * Where automatic backups go. On the desktop the host keeps them as project files in the user's
- * data folder (it names them and rotates them); in a plain browser they live in this browser's
+ * data folder (it names them and rotates them); the file travels as the body of a request to the
+ * host's backup route — from the encoding worker, else from the page — and only a host without
+ * that route gets it as Base64 in a command. In a plain browser they live in this browser's
  * IndexedDB (`vellam_backups_v1`): a small list record and the file's bytes apart, per backup,
  * written with the rotation's removals in one transaction, so a full storage keeps every older
  * backup.
@@ -9,6 +11,7 @@ import { base64ToBytes, bytesToBase64 } from '../../../core/base64';
 import { IndexedDbBackend, type KvBackend } from '../../../core/store';
 import { HostBridge } from '../../../platform/bridge';
 import { HOST_COMMANDS, type HostBackupEntry } from '../../../platform/commands';
+import { HOST_BACKUP_ROUTE, fetchHostBytes, hostBytesUrl, postHostBytes } from '../../../platform/host-bytes';
 import { backupsToDrop } from './rotation';
 
 export const BACKUP_DB_NAME = 'vellam_backups_v1';
@@ -21,24 +24,56 @@ export interface BackupEntry {
   size: number;
 }
 
+/** The host's answer to a file sent to its backup route: the project's backups, or its refusal. */
+export type UploadReply = { ok: true; value: unknown } | { ok: false; error: string };
+
 export interface BackupTarget {
   readonly kind: 'host' | 'browser';
   /** Writes a backup and rotates; resolves to the project's backups, newest first. */
   save(projectId: string, bytes: Uint8Array, base64?: string): Promise<BackupEntry[]>;
   list(projectId: string): Promise<BackupEntry[]>;
   read(entry: BackupEntry): Promise<Uint8Array>;
+  /** Where the encoding worker may send the file itself, if anywhere. */
+  uploadUrl?(projectId: string): string | undefined;
+  /** The project's backups from the answer to such an upload; throws the host's refusal. */
+  uploaded?(projectId: string, reply: UploadReply): BackupEntry[];
 }
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export class HostBackupTarget implements BackupTarget {
   readonly kind = 'host' as const;
+  /** Set once the host turned out to have no backup route: commands only from then on. */
+  private routeMissing = false;
 
   private static entries(projectId: string, list: HostBackupEntry[]): BackupEntry[] {
+    if (!Array.isArray(list)) throw new Error('宿主返回的备份列表无效');
     return list.map((e) => ({ id: e.file_name, projectId, savedAt: e.saved_at, size: e.size }));
   }
 
+  private route(...segments: string[]): string | undefined {
+    if (this.routeMissing) return undefined;
+    return hostBytesUrl(HOST_BACKUP_ROUTE + segments.map(encodeURIComponent).join('/')) ?? undefined;
+  }
+
+  uploadUrl(projectId: string): string | undefined {
+    return this.route(projectId);
+  }
+
+  uploaded(projectId: string, reply: UploadReply): BackupEntry[] {
+    if (!reply.ok) throw new Error(reply.error);
+    return HostBackupTarget.entries(projectId, reply.value as HostBackupEntry[]);
+  }
+
   async save(projectId: string, bytes: Uint8Array, base64?: string): Promise<BackupEntry[]> {
+    const url = base64 === undefined ? this.route(projectId) : undefined;
+    if (url) {
+      // A body of bytes is handed over as is; no text of the file is made on this thread.
+      const sent = await postHostBytes(url, bytes);
+      if (sent.ok) return HostBackupTarget.entries(projectId, (await sent.response.json()) as HostBackupEntry[]);
+      if (!sent.unavailable) throw new Error(sent.error);
+      this.routeMissing = true;
+    }
     const r = await HostBridge.call(HOST_COMMANDS.backupSaveProject, { projectId, dataBase64: base64 ?? bytesToBase64(bytes) });
     if (!r.ok) throw new Error(r.error);
     return HostBackupTarget.entries(projectId, r.value);
@@ -51,6 +86,13 @@ export class HostBackupTarget implements BackupTarget {
   }
 
   async read(entry: BackupEntry): Promise<Uint8Array> {
+    const url = this.route(entry.projectId, entry.id);
+    if (url) {
+      const got = await fetchHostBytes(url);
+      if (got.ok) return new Uint8Array(await got.response.arrayBuffer());
+      if (!got.unavailable) throw new Error(got.error);
+      this.routeMissing = true;
+    }
     const r = await HostBridge.call(HOST_COMMANDS.backupReadProject, { projectId: entry.projectId, fileName: entry.id });
     if (!r.ok) throw new Error(r.error);
     const bytes = base64ToBytes(r.value.data_base64);

@@ -3,7 +3,7 @@
  * announces (一键排版, 全部替换, applying a proofreading fix, merging, adopting a mirrored file, an
  * import overlay, restoring a snapshot), and on request from the body toolbar's 快照 button, whose
  * dialog lists, compares and restores them. Snapshots stay in this installation (never part of
- * the project record, so never exported or synced).
+ * the project record, so never exported or synced); a deleted project's snapshots go with it.
  */
 import { html } from 'lit-html';
 import { onChapterRewrite, onLeaveWorkspace, showToast, type ChapterRewrite } from '../../../core/shell';
@@ -48,6 +48,9 @@ export function installChapterSnapshots(): void {
   const snapshots = chapterSnapshots();
   onChapterRewrite((r) => { void snapshotBeforeRewrite(snapshots, r); });
   onLeaveWorkspace(() => closeSnapshotDialog());
+  store.onProjectRemoved((projectId) => {
+    snapshots.removeProject(projectId).catch((e: unknown) => console.warn('[snapshots] 清理已删除项目的快照失败', e));
+  });
   registerBodyTool({
     id: 'snapshots',
     slot: 'toolbarAfterFind',

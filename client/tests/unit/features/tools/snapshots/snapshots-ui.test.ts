@@ -112,3 +112,17 @@ describe('wholesale rewrites in the editor', () => {
     expect(chapter.content).toBe('改写后的正文');
   });
 });
+
+describe('a deleted project', () => {
+  it('takes its snapshots with it; other projects keep theirs', async () => {
+    const other = createProject('别的书');
+    store.projects.push(other);
+    const snapshots = chapterSnapshots();
+    await snapshots.add({ projectId: project.id, chapterId: chapter.id, chapterTitle: '第1章', kind: 'manual', text: '甲' });
+    await snapshots.add({ projectId: other.id, chapterId: 'c-other', chapterTitle: '第1章', kind: 'manual', text: '乙' });
+
+    expect(store.removeProject(project.id)).toBe(true);
+    await until(async () => (await snapshotTexts()).length === 0);
+    expect((await snapshots.list(other.id, 'c-other')).map((s) => s.text)).toEqual(['乙']);
+  });
+});
