@@ -4,12 +4,26 @@ server started here):
 
   1. PUT of a 5 MB project (plain and gzip), median and worst of 15 uploads;
   2. listing 200 cloud projects, median and worst of 50 requests;
-  3. 1,000 concurrent clients polling /api/v1/sync/status for 10 s with wrk:
-     requests per second, errors and the 99th percentile.
+  3. GET /api/v1/sync/status from 1,000 connections for 10 s with wrk (2 threads), twice:
+     a. polling: each connection asks once per 100 ms on average (a pause drawn from
+        0-200 ms before every request, service/bench/poll.lua), 10,000 requests per
+        second offered in all. This is the goal's case. The page asks for the status
+        on no timer: on sign-in, after each upload (which goes 2.5 s after the last
+        edit), after a download, a deletion or "sync all", and before it lets a
+        signed-out device drop its copy; a client polling every 100 ms asks far
+        more often than any page. Reported: achieved rate, p50/p99, errors.
+     b. saturation: a closed loop, each connection sending its next request the
+        instant the answer arrives. It measures the most the service answers per
+        second on this machine (with wrk on the same cores); its latency is not a
+        per-request cost but the queue of 1,000 waiting requests (Little's law:
+        mean latency = 1,000 / throughput), so it is reported as the throughput
+        and the latency at saturation, not held against the goal.
+     Both report the service's CPU time per request (and PostgreSQL's, on
+     PostgreSQL), the figure that does not depend on what else the machine runs.
 
-    service/bench/cloud.py [--binary build-service/service/vellam-service] [--backend sqlite|postgres|both]
+    service/bench/cloud.py [--binary build/service/vellam-service] [--backend sqlite|postgres|both]
 
-Goals: PUT under 150 ms, listing under 50 ms, polling without errors and p99 under 50 ms."""
+Goals: PUT under 150 ms, listing under 50 ms, 1,000 polling clients without errors and p99 under 50 ms."""
 
 import argparse
 import gzip
@@ -61,6 +75,60 @@ def request(port, method, path, token, raw=None, headers=None):
     return body
 
 
+def postgres_cpu_ms(pg):
+    """CPU time of the PostgreSQL backends that serve client connections (the
+    service's pool); background work such as autovacuum after the uploads is left out."""
+    with open(os.path.join(pg.dir, "data", "postmaster.pid")) as f:
+        postmaster = f.readline().strip()
+    total = 0.0
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                title = f.read().decode(errors="replace")
+        except OSError:
+            continue
+        if fields[1] == postmaster and "127.0.0.1(" in title:
+            total += cpu_ms(pid)
+    return total
+
+
+def wrk_status(port, token, pid, pg, script=None):
+    """One 10-second wrk run against /api/v1/sync/status from 1,000 connections."""
+    cmd = ["wrk", "-t", "2", "-c", "1000", "-d", "10s", "--timeout", "5s", "--latency",
+           "-H", "Authorization: Bearer " + token, "-H", "X-Device-Id: bench"]
+    if script:
+        cmd += ["-s", script]
+    cpu_before, db_before = cpu_ms(pid), postgres_cpu_ms(pg) if pg else 0
+    out = subprocess.run(cmd + [f"http://127.0.0.1:{port}/api/v1/sync/status"], capture_output=True, text=True).stdout
+
+    def latency(pct):
+        m = re.search(r"^\s+" + pct + r"%\s+([\d.]+)(us|ms|s) *$", out, re.M)
+        return float(m.group(1)) * {"us": 0.001, "ms": 1, "s": 1000}[m.group(2)] if m else None
+
+    total = re.search(r"(\d+) requests in", out)
+    n = max(1, int(total.group(1)) if total else 1)
+    rps = re.search(r"Requests/sec:\s+([\d.]+)", out)
+    non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
+    return {
+        "rps": float(rps.group(1)) if rps else 0.0,
+        "p50": latency("50"), "p99": latency("99"),
+        "errors": sum(int(k) for k in re.findall(r"(?:connect|read|write|timeout) (\d+)", out)),
+        "non2xx": int(non2xx.group(1)) if non2xx else 0,
+        "cpu": (cpu_ms(pid) - cpu_before) / n,
+        "db_cpu": (postgres_cpu_ms(pg) - db_before) / n if pg else None,
+    }
+
+
+def describe(r):
+    db = f", PostgreSQL CPU {r['db_cpu']:.3f} ms/request" if r["db_cpu"] is not None else ""
+    return (f"p50 {r['p50']} ms, p99 {r['p99']} ms, socket errors {r['errors']}, non-2xx {r['non2xx']}, "
+            f"service CPU {r['cpu']:.3f} ms/request{db}")
+
+
 def bench(binary, backend, root):
     pg = base.Postgres(root) if backend == "postgres" else None
     db_url = pg.url if pg else os.path.join(root, "data", "vellam.db")
@@ -102,25 +170,18 @@ def bench(binary, backend, root):
         assert len(listed) == 200, len(listed)
         results["list_200"] = timed(lambda: request(port, "GET", "/api/v1/sync/projects", token), 50, pid)
 
-        cpu_before = cpu_ms(pid)
-        out = subprocess.run(["wrk", "-t", "2", "-c", "1000", "-d", "10s", "--timeout", "5s", "--latency",
-                              "-H", "Authorization: Bearer " + token, "-H", "X-Device-Id: bench",
-                              f"http://127.0.0.1:{port}/api/v1/sync/status"], capture_output=True, text=True).stdout
-        p99 = re.search(r"99%\s+([\d.]+)(us|ms|s)", out)
-        p99_ms = float(p99.group(1)) * {"us": 0.001, "ms": 1, "s": 1000}[p99.group(2)] if p99 else None
-        errors = sum(int(n) for n in re.findall(r"(?:connect|read|write|timeout) (\d+)", out))
-        non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
-        rps = re.search(r"Requests/sec:\s+([\d.]+)", out)
-        total = re.search(r"(\d+) requests in", out)
-        status_cpu = (cpu_ms(pid) - cpu_before) / max(1, int(total.group(1)) if total else 1)
+        polling = wrk_status(port, token, pid, pg, os.path.join(HERE, "poll.lua"))
+        saturation = wrk_status(port, token, pid, pg)
 
         print(f"\n== {backend} ==  project {size / 1e6:.1f} MB")
         print(f"  load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
         for name, (median, worst, cpu) in results.items():
             print(f"  {name:10s} median {median:7.1f} ms   worst {worst:7.1f} ms   service CPU {cpu:6.1f} ms/request")
-        print(f"  status x1000 clients: {rps.group(1) if rps else '?'} req/s, p99 {p99_ms} ms, "
-              f"socket errors {errors}, non-2xx {non2xx.group(1) if non2xx else 0}, "
-              f"service CPU {status_cpu:.2f} ms/request")
+        print(f"  status, 1,000 clients polling every 100 ms (10,000 req/s offered): "
+              f"{polling['rps']:.0f} req/s achieved, {describe(polling)}")
+        mean = 1000 * 1000 / saturation["rps"] if saturation["rps"] else float("nan")
+        print(f"  status, saturation (closed loop, 1,000 connections): {saturation['rps']:.0f} req/s, "
+              f"{describe(saturation)}; mean latency {mean:.0f} ms is 1,000 / throughput")
     finally:
         service.stop()
         if pg:
@@ -129,7 +190,7 @@ def bench(binary, backend, root):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", default=os.path.join(HERE, "..", "..", "build-service", "service", "vellam-service"))
+    ap.add_argument("--binary", default=os.path.join(HERE, "..", "..", "build", "service", "vellam-service"))
     ap.add_argument("--backend", choices=["sqlite", "postgres", "both"], default="both")
     opts = ap.parse_args()
     for backend in (["sqlite", "postgres"] if opts.backend == "both" else [opts.backend]):

@@ -269,13 +269,21 @@ Reply AccountService::me(const RequestContext& ctx) {
 }
 
 Result<SessionRecord> AccountService::authenticate(const RequestContext& ctx) {
+  static const SessionLookup kPlain;
+  return authenticate(ctx, kPlain);
+}
+
+// The last-seen time is kept to the minute (the user center shows it so, and
+// counts a device online for five minutes after it): a session is written at
+// most once a minute, not on every poll.
+Result<SessionRecord> AccountService::authenticate(const RequestContext& ctx, const SessionLookup& lookup) {
   if (ctx.bearer.empty()) return apiError(401, "unauthorized", "请先登入");
-  auto s = repo_.findSession(crypto::tokenHash(ctx.bearer));
+  auto s = repo_.findSession(crypto::tokenHash(ctx.bearer), lookup);
   if (!s) return apiError(401, "invalid_token", "登录状态无效，请重新登入");
   if (s->revokedAt) return apiError(401, "session_revoked", "登录已在其他设备失效，请重新登入");
   const int64_t now = nowMs();
   if (s->expiresAt <= now) return apiError(401, "session_expired", "登录已过期，请重新登入");
-  if (now - s->lastSeenAt >= kTouchIntervalMs) repo_.touchSession(*s, ctx.device, now);
+  if (now - s->lastSeenAt >= kTouchIntervalMs) repo_.touchSession(*s, ctx.device, now, now - kTouchIntervalMs + 1);
   return std::move(*s);
 }
 

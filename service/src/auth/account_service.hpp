@@ -34,8 +34,11 @@ class AccountService {
 
   // The channel settings shared with the remote configuration's `auth`.
   nlohmann::json channels() const;
-  // The signed-in session of a request, or the 401 that ends it.
+  // The signed-in session of a request, or the 401 that ends it. Read from the
+  // database every time, so a session ended on any instance ends here at once.
   Result<SessionRecord> authenticate(const RequestContext& ctx);
+  // The same, with a lookup that reads a domain's extra columns alongside.
+  Result<SessionRecord> authenticate(const RequestContext& ctx, const SessionLookup& lookup);
 
   static nlohmann::json userJson(const UserRecord& u);
   // userJson with the avatar, which the user row does not carry.

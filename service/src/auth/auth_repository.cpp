@@ -132,15 +132,20 @@ NewSessionOutcome AuthRepository::createSession(int64_t userId, const DeviceInfo
   return out;
 }
 
-std::optional<SessionRecord> AuthRepository::findSession(const std::string& tokenHash) {
+SessionLookup::SessionLookup(std::string_view extraColumns, std::string_view join, bool grouped) {
+  sql_ = std::string("SELECT s.id, s.device_id, s.expires_at, s.last_seen_at, s.revoked_at, ") + kUserColumns;
+  if (!extraColumns.empty()) sql_.append(", ").append(extraColumns);
+  sql_ += " FROM sessions s JOIN users u ON u.id = s.user_id";
+  if (!join.empty()) sql_.append(" ").append(join);
+  sql_ += " WHERE s.token_hash = $1";
+  if (grouped) sql_ += " GROUP BY s.id, u.id";
+}
+
+std::optional<SessionRecord> AuthRepository::findSession(const std::string& tokenHash, const SessionLookup& lookup) {
   auto c = pool_.lease();
-  // Every signed-in request runs it: the text is put together once.
-  static const std::string kFind = std::string("SELECT s.id, s.device_id, s.expires_at, s.last_seen_at, s.revoked_at, ") +
-                                   kUserColumns +
-                                   " FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.token_hash = $1";
-  auto rows = c->query(kFind, {tokenHash});
+  auto rows = c->query(lookup.sql(), {tokenHash});
   if (rows.empty()) return std::nullopt;
-  const Row& r = rows.front();
+  Row& r = rows.front();
   SessionRecord s;
   s.id = r.i64(0);
   s.deviceId = r.optI64(1);
@@ -149,13 +154,16 @@ std::optional<SessionRecord> AuthRepository::findSession(const std::string& toke
   s.revokedAt = r.optI64(4);
   s.user = userFrom(r, 5);
   static_assert(kUserColumnCount == 14);
+  s.extra.assign(std::make_move_iterator(r.cols.begin() + 5 + kUserColumnCount), std::make_move_iterator(r.cols.end()));
   return s;
 }
 
-void AuthRepository::touchSession(const SessionRecord& s, const DeviceInfo& device, int64_t now) {
+void AuthRepository::touchSession(const SessionRecord& s, const DeviceInfo& device, int64_t now, int64_t staleBefore) {
   auto c = pool_.lease();
-  c->query("UPDATE sessions SET last_seen_at = $2 WHERE id = $1", {s.id, now});
-  if (s.deviceId)
+  const bool stale = !c->query("UPDATE sessions SET last_seen_at = $2 WHERE id = $1 AND last_seen_at < $3 RETURNING id",
+                               {s.id, now, staleBefore})
+                          .empty();
+  if (stale && s.deviceId)
     c->query("UPDATE devices SET last_seen_at = $2, last_ip = $3 WHERE id = $1 AND user_id = $4",
              {*s.deviceId, now, device.ip, s.user.id});
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "auth/rate_limiter.hpp"
 #include "db/database.hpp"
@@ -40,6 +42,24 @@ struct SessionRecord {
   int64_t lastSeenAt = 0;
   std::optional<int64_t> revokedAt;
   UserRecord user;
+  std::vector<db::Value> extra;  // the SessionLookup's extra columns, in its order
+};
+
+// The statement that finds a session and its user by token hash. A domain that
+// needs a few figures of the user on every request (the sync quota of each status
+// poll) reads them in the same statement, so the request costs one round trip:
+// `join` adds its table, joined to the user `u`, and `extraColumns` read it;
+// `grouped` when the join gives several rows per session and the columns
+// aggregate them. All of it is fixed text of this program. Built once: the text
+// is what the statement cache is keyed on.
+class SessionLookup {
+ public:
+  SessionLookup() : SessionLookup({}, {}, false) {}
+  SessionLookup(std::string_view extraColumns, std::string_view join, bool grouped);
+  const std::string& sql() const { return sql_; }
+
+ private:
+  std::string sql_;
 };
 
 enum class RevokeOthers { No, Yes };
@@ -77,8 +97,10 @@ class AuthRepository {
   // RevokeOthers::Yes ends those of every other device too.
   NewSessionOutcome createSession(int64_t userId, const DeviceInfo& device, const std::string& tokenHash,
                                   int64_t now, int64_t expiresAt, RevokeOthers revokeOthers);
-  std::optional<SessionRecord> findSession(const std::string& tokenHash);
-  void touchSession(const SessionRecord& s, const DeviceInfo& device, int64_t now);
+  std::optional<SessionRecord> findSession(const std::string& tokenHash, const SessionLookup& lookup);
+  // Stamps the session and its device as seen, unless another request (on any
+  // instance) did so since `staleBefore`: a burst of polls writes once.
+  void touchSession(const SessionRecord& s, const DeviceInfo& device, int64_t now, int64_t staleBefore);
   int64_t revokeSessions(int64_t userId, const std::string& reason, int64_t now);
 
   // Verification codes: issuing one retires the earlier codes of its target and purpose.

@@ -59,6 +59,13 @@ class Connection {
   void rollback() { query("ROLLBACK"); }
 };
 
+// Hashes std::string and std::string_view alike: the statement caches are
+// searched by the text a query is given, without copying it.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 // "postgresql://..." opens PostgreSQL; anything else is a SQLite file path.
 std::unique_ptr<Connection> connect(const std::string& url);
 std::unique_ptr<Connection> connectSqlite(const std::string& path);

@@ -239,6 +239,14 @@ constexpr const char* kSyncUsageIndex = R"SQL(
 CREATE INDEX sync_projects_usage ON sync_projects (user_id, project_uid, size_bytes) WHERE deleted_at IS NULL;
 )SQL";
 
+// The same, with deleted_at in the index too: the quota sum then reads the
+// index alone on SQLite, which does not take a partial index's condition as
+// covering its column.
+constexpr const char* kSyncUsageCovering = R"SQL(
+DROP INDEX sync_projects_usage;
+CREATE INDEX sync_projects_live ON sync_projects (user_id, deleted_at, project_uid, size_bytes) WHERE deleted_at IS NULL;
+)SQL";
+
 std::string forDialect(std::string sql, Dialect d) {
   const std::string id = d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
   for (size_t pos; (pos = sql.find("{{ID}}")) != std::string::npos;) sql.replace(pos, 6, id);
@@ -261,6 +269,7 @@ const std::vector<Migration>& migrations() {
        kAiRelay},
       {9, "cloud sync: project bodies compressed with lz4 (PostgreSQL)", kProjectBodyStorage, Dialect::Postgres},
       {10, "cloud sync: the live projects' sizes indexed per user for the quota", kSyncUsageIndex},
+      {11, "cloud sync: the quota index covers the deleted mark, so the sum never reads the rows", kSyncUsageCovering},
   };
   return list;
 }

@@ -89,8 +89,8 @@ class PostgresConnection final : public Connection {
   }
 
   const std::string& prepared(std::string_view sql) {
+    if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
     std::string key(sql);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     std::string name = "s" + std::to_string(cache_.size() + 1);
     ResultGuard res{PQprepare(conn_, name.c_str(), key.c_str(), 0, nullptr)};
     check(res.r);
@@ -98,7 +98,7 @@ class PostgresConnection final : public Connection {
   }
 
   PGconn* conn_;
-  std::unordered_map<std::string, std::string> cache_;
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> cache_;
 };
 
 }  // namespace

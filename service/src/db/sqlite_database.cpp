@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -110,19 +111,19 @@ class SqliteConnection final : public Connection {
   }
 
   ~SqliteConnection() override {
-    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    for (auto& [sql, st] : cache_) sqlite3_finalize(st.stmt);
     sqlite3_close(db_);
   }
 
   Dialect dialect() const override { return Dialect::Sqlite; }
 
   Rows query(std::string_view sql, const std::vector<Value>& params) override {
-    sqlite3_stmt* stmt = prepared(sql);
+    Statement& st = prepared(sql);
+    sqlite3_stmt* stmt = st.stmt;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    for (size_t i = 0; i < params.size(); ++i) {
-      const std::string name = "$" + std::to_string(i + 1);
-      const int idx = sqlite3_bind_parameter_index(stmt, name.c_str());
+    for (size_t i = 0; i < params.size() && i < st.slots.size(); ++i) {
+      const int idx = st.slots[i];
       if (idx == 0) continue;
       const auto& v = params[i];
       if (auto n = std::get_if<int64_t>(&v)) sqlite3_bind_int64(stmt, idx, *n);
@@ -173,18 +174,32 @@ class SqliteConnection final : public Connection {
   void begin() override { query("BEGIN IMMEDIATE", {}); }
 
  private:
-  sqlite3_stmt* prepared(std::string_view sql) {
-    std::string key(sql);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  // A prepared statement and where each of $1, $2, ... binds in it (SQLite
+  // numbers named parameters in order of appearance; 0 for one not used).
+  struct Statement {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &stmt, nullptr) != SQLITE_OK)
+    std::vector<int> slots;
+  };
+
+  Statement& prepared(std::string_view sql) {
+    if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
       throw DbError("SQLite prepare: " + std::string(sqlite3_errmsg(db_)));
-    cache_.emplace(std::move(key), stmt);
-    return stmt;
+    Statement st{stmt, {}};
+    for (int idx = 1; idx <= sqlite3_bind_parameter_count(stmt); ++idx) {
+      const char* name = sqlite3_bind_parameter_name(stmt, idx);
+      if (!name || name[0] != '$') continue;
+      const size_t n = std::strtoul(name + 1, nullptr, 10);
+      if (n == 0) continue;
+      if (st.slots.size() < n) st.slots.resize(n, 0);
+      st.slots[n - 1] = idx;
+    }
+    return cache_.emplace(std::string(sql), std::move(st)).first->second;
   }
 
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> cache_;
   std::shared_ptr<Checkpointer> checkpointer_;  // after db_: the hook's target outlives the connection
 };
 

@@ -66,12 +66,12 @@ struct RequestInfo {
 };
 
 void logRequest(const RequestInfo& info, const std::string& ip, int status, const nlohmann::json& body) {
-  nlohmann::json line = {{"method", info.method}, {"path", info.path}, {"status", status}, {"ip", ip}};
+  log::RequestLine line{info.method, info.path, ip, status, std::nullopt, {}};
   if (info.start != Clock::time_point{})
-    line["ms"] = std::chrono::duration<double, std::milli>(Clock::now() - info.start).count();
+    line.ms = std::chrono::duration<double, std::milli>(Clock::now() - info.start).count();
   if (status >= 400 && body.is_object())
-    if (auto it = body.find("code"); it != body.end() && it->is_string()) line["code"] = *it;
-  log::info("request", std::move(line));
+    if (auto it = body.find("code"); it != body.end() && it->is_string()) line.code = it->get_ref<const std::string&>();
+  log::request(line);
 }
 
 std::string chunk(std::string_view data) {
@@ -412,16 +412,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
     writeReply(Reply::fail(frameworkError(status, limit_ ? limit_ : server_.settings.maxBodyBytes)), false);
   }
 
-  Headers replyHeaders(const Reply& reply) const {
-    Headers h = fixedHeaders();
+  // Set straight on the reply: no list of them is put together per request.
+  void setReplyHeaders(http::response<http::string_body>& res, const Reply& reply) const {
+    for (const auto& [k, v] : fixedHeaders()) res.set(k, v);
     bool hasCors = false;
     for (const auto& kv : reply.headers) hasCors = hasCors || kv.first == "Access-Control-Allow-Origin";
-    if (!hasCors)
-      for (auto& kv : server_.corsHeaders(info_.origin)) h.push_back(std::move(kv));
+    if (!hasCors && !info_.origin.empty())
+      for (const auto& [k, v] : server_.corsHeaders(info_.origin)) res.set(k, v);
     if (reply.status == 429 && reply.body.contains("retry_after"))
-      h.emplace_back("Retry-After", std::to_string(reply.body["retry_after"].get<int64_t>()));
-    h.insert(h.end(), reply.headers.begin(), reply.headers.end());
-    return h;
+      res.set(http::field::retry_after, std::to_string(reply.body["retry_after"].get<int64_t>()));
+    for (const auto& [k, v] : reply.headers) res.set(k, v);
   }
 
   void writeReply(Reply reply, bool headOnly) {
@@ -430,7 +430,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto& res = response_.emplace();
     res.version(11);
     res.result(static_cast<unsigned>(reply.status));
-    for (const auto& [k, v] : replyHeaders(reply)) res.set(k, v);
+    setReplyHeaders(res, reply);
     if (reply.status != 204) {
       res.set(http::field::content_type, kJson);
       res.body() = reply.serialized ? *reply.serialized : serializeJson(reply.body);

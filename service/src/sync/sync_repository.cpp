@@ -135,6 +135,25 @@ SyncUsage SyncRepository::usage(int64_t userId, const std::string& exceptUid) {
   return {rows.front().i64(0), rows.front().i64(1)};
 }
 
+// PostgreSQL sums in a lateral subquery: one pass, nothing to group (a grouped
+// join or two scalar subqueries cost it half as much again). SQLite has no
+// lateral join; it groups the join, over the covering index, without sorting.
+const SessionLookup& SyncRepository::sessionWithUsage() const {
+  static const SessionLookup kPostgres(
+      "q.n, q.b",
+      "LEFT JOIN LATERAL (SELECT COUNT(*) AS n, COALESCE(SUM(p.size_bytes), 0) AS b FROM sync_projects p "
+      "WHERE p.user_id = u.id AND p.deleted_at IS NULL) q ON true",
+      false);
+  static const SessionLookup kSqlite("COUNT(p.user_id), COALESCE(SUM(p.size_bytes), 0)",
+                                     "LEFT JOIN sync_projects p ON p.user_id = u.id AND p.deleted_at IS NULL", true);
+  return pool_.dialect() == db::Dialect::Postgres ? kPostgres : kSqlite;
+}
+
+SyncUsage SyncRepository::usageFrom(std::vector<db::Value> columns) {
+  const Row r{std::move(columns)};
+  return {r.i64(0), r.i64(1)};
+}
+
 std::vector<ReviewFlags> SyncRepository::reviewFlags(int64_t userId) {
   auto c = pool_.lease();
   std::vector<ReviewFlags> out;

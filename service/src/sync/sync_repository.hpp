@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_repository.hpp"
 #include "db/database.hpp"
 
 namespace vellam {
@@ -74,6 +75,10 @@ class SyncRepository {
   bool markDeleted(int64_t userId, const std::string& uid, int64_t now);
   // Live projects other than `exceptUid`.
   SyncUsage usage(int64_t userId, const std::string& exceptUid = {});
+  // The session lookup that also sums all live projects of the user (the status
+  // poll: one statement, one pass over the quota index), and its figures read back.
+  const SessionLookup& sessionWithUsage() const;
+  static SyncUsage usageFrom(std::vector<db::Value> columns);
   std::vector<ReviewFlags> reviewFlags(int64_t userId);
   // Admin review of one project; false when the user has no such project.
   bool setReview(int64_t userId, const std::string& uid, const ReviewFlags& flags);

@@ -77,12 +77,13 @@ Result<SessionRecord> SyncService::signedIn(const RequestContext& ctx) {
   return s;
 }
 
+// Clients poll it: the session and the quota's usage come in one statement.
 Reply SyncService::status(const RequestContext& ctx) {
-  auto s = accounts_.authenticate(ctx);
+  auto s = settings_.syncEnabled ? accounts_.authenticate(ctx, repo_.sessionWithUsage()) : accounts_.authenticate(ctx);
   if (!s) return Reply::fail(s.error());
   nlohmann::json body = {{"enabled", settings_.syncEnabled}};
   if (settings_.syncEnabled) {
-    const auto used = repo_.usage(s->user.id);
+    const auto used = SyncRepository::usageFrom(std::move(s->extra));
     body["quota"] = {{"maxProjects", settings_.syncMaxProjects},
                      {"maxBytes", settings_.syncMaxUserBytes},
                      {"maxProjectBytes", kMaxProjectBytes},

@@ -253,6 +253,27 @@ class Sync(unittest.TestCase):
         self.assertEqual(bad.status, 400)
         self.assertEqual(signed_in().get("/api/v1/sync/prefs").json["prefs"]["localStorage"], {})
 
+    def test_status_counts_the_owners_live_projects_and_ends_with_the_session(self):
+        c = signed_in()
+        laptop = second_device(c)
+        other = signed_in()
+        self.assertEqual(put(other, "theirs", project(text="别人的书" * 300), None).status, 200)
+        for uid, text in [("s1", "一"), ("s2", "二" * 500), ("gone", "三" * 50)]:
+            self.assertEqual(put(c, uid, project(text=text), None).status, 200)
+        self.assertEqual(c.call("DELETE", "/api/v1/sync/projects/gone").status, 200)
+        listed = c.get("/api/v1/sync/projects").json["projects"]
+        expected = (2, sum(e["sizeBytes"] for e in listed))
+        nobody = signed_in()
+        for _ in range(2):  # each client alternates between the two instances
+            for client, want in [(c, expected), (laptop, expected), (nobody, (0, 0))]:
+                quota = client.get("/api/v1/sync/status").json["quota"]
+                self.assertEqual((quota["usedProjects"], quota["usedBytes"]), want)
+        # Signed out from one instance, a polling device is refused by both at once.
+        theirs = next(d for d in c.get("/api/v1/user/devices").json["devices"] if not d["isCurrent"])
+        self.assertEqual(c.call("DELETE", f"/api/v1/user/devices/{theirs['id']}").status, 200)
+        for _ in range(2):
+            self.assertEqual(laptop.get("/api/v1/sync/status").json["code"], "session_revoked")
+
     def test_racing_writers_on_two_instances_leave_one_winner(self):
         c = signed_in()
         uid = "race"
