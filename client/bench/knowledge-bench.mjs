@@ -8,7 +8,13 @@
 //   first  – the first question after an edit of one chapter (entries rebuilt, one chapter re-indexed)
 // and, from the engine alone, the index's scoring time in WebAssembly against the native build:
 // process CPU time over batches of calls (one call is a fraction of a millisecond), in rounds that
-// alternate between the two builds, medians of the rounds.
+// alternate between the two builds, medians of the rounds. Both sides time what a question costs
+// once the scope is set (the page sets it again only when its entry list changes):
+//   wasm   – the page's own call (IndexScorer.score in knowledge/engine.ts): the question and its
+//            tokens written as code units into the index's input area, the call into the module
+//            (token split, scoring), and the scores copied out into the scorer's own array
+//   native – knowledge_cli time: the same call on the index (token split from the LF-joined
+//            tokens, scoring) and the scores copied into the caller's own array
 // Goal: under 30 ms in WebAssembly; WebAssembly ÷ native at most 1.5.
 // Run (after building engine_knowledge_wasm and knowledge_cli): node bench/knowledge-bench.mjs [runs]
 import { execFileSync } from 'node:child_process';
@@ -34,6 +40,7 @@ const server = await createServer({ root: path.resolve(here, '..'), logLevel: 'e
 try {
   globalThis.localStorage ??= { getItem: () => null, setItem: () => {}, removeItem: () => {} };
   const k = await server.ssrLoadModule('/src/features/assistant/knowledge/index.ts');
+  const { IndexScorer } = await server.ssrLoadModule('/src/features/assistant/knowledge/engine.ts');
   const imp = await server.ssrLoadModule('/src/features/tools/import/index.ts');
   const model = await server.ssrLoadModule('/src/core/model/index.ts');
 
@@ -100,14 +107,14 @@ try {
     const index = new engine.KnowledgeIndex();
     const book = JSON.parse(execFileSync(cli, ['book', String(TARGET)], { maxBuffer: 1 << 30, encoding: 'utf8' }));
     book.forEach((c, i) => index.put(i, c.title, c.text));
-    const slots = Int32Array.from(book.keys());
+    const scorer = new IndexScorer(index);
+    scorer.useSlots(Int32Array.from(book.keys()));
     for (const q of questions) {
       const tokens = k.questionTokens(q);
-      const joined = tokens.join('\n');
       const wasm = [];
       const native = [];
       for (let round = 0; round < 5; round++) {
-        wasm.push(perCall(() => index.score(q, joined, slots), { rounds: 3 }).cpu);
+        wasm.push(perCall(() => scorer.score(q, tokens), { rounds: 3 }).cpu);
         native.push(JSON.parse(execFileSync(cli, ['time', q, tokens.join(','), String(TARGET), '500'], { encoding: 'utf8' })).queryCpuMs);
       }
       const ratio = median(wasm.map((w, i) => w / native[i]));

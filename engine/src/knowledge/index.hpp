@@ -24,6 +24,8 @@ namespace vellam::knowledge {
 
 // Sorted, distinct bigrams of `text`, each as (first unit << 16) | second unit.
 std::vector<std::uint32_t> bigrams(std::u16string_view text);
+// The same into `out` (its storage reused).
+void bigramsInto(std::u16string_view text, std::vector<std::uint32_t>& out);
 
 class KnowledgeIndex {
  public:
@@ -41,22 +43,56 @@ class KnowledgeIndex {
   std::vector<double> score(std::u16string_view question, const std::vector<std::u16string>& tokens,
                             const std::vector<int>& slots) const;
 
+  // The slots that scoreScope scores, in the caller's order: set again only when the caller's entry
+  // list changes, so that a question does not pass the whole list again.
+  void setScope(std::vector<int> slots);
+  std::size_t scopeSize() const { return scope_.size(); }
+  // Scores of the scope's slots (as score gives them) for the question; `joinedTokens` are the
+  // page's tokens joined by LF. The result lives in the index, and its storage stays where it is
+  // until the next setScope.
+  const std::vector<double>& scoreScope(std::u16string_view question, std::u16string_view joinedTokens);
+  // The scores of the last scoreScope (zeros before the first).
+  const std::vector<double>& scopeScores() const { return scopeScores_; }
+
  private:
   struct Slot {
-    bool used = false;
     std::u16string title;                // lower-cased
     std::u16string hay;                  // lower-cased "title text"
     std::vector<std::uint32_t> grams;    // bigrams of hay without whitespace, sorted and distinct
   };
+  // What a question reads of every slot in the scope, packed together (see scoreInto).
+  struct Brief {
+    bool used = false;
+    std::uint32_t titleUnits = 0;
+    std::uint32_t grams = 0;
+  };
+  // Working storage of one question, kept between questions so that a question allocates little.
+  struct Scratch {
+    std::vector<std::u16string_view> tokens;
+    std::u16string question;  // lower-cased, then without whitespace
+    std::vector<std::uint32_t> grams;
+    std::vector<std::uint32_t> questionGrams;
+    std::vector<std::uint32_t> held;
+    std::vector<int> k;
+  };
   // Counts, by slot number, how many of `grams` (distinct) each slot holds.
   void countHolders(const std::vector<std::uint32_t>& grams, std::vector<std::uint32_t>& counts) const;
+  // Scores of `slots` into `out` (as many as there are slots; every one written).
+  void scoreInto(std::u16string_view question, const std::vector<std::u16string_view>& tokens,
+                 const std::vector<int>& slots, Scratch& scratch, double* out) const;
 
   std::vector<Slot> slots_;
+  std::vector<Brief> briefs_;  // by slot, beside slots_
   std::unordered_map<std::uint32_t, std::vector<int>> holders_;  // bigram -> slots holding it
   std::size_t units_ = 0;
+  std::vector<int> scope_;
+  std::vector<double> scopeScores_;
+  Scratch scratch_;
 };
 
 // Splits the page's token list (joined by LF) into tokens.
 std::vector<std::u16string> splitTokens(std::u16string_view joined);
+// The same as views into `joined`, into `out` (its storage reused).
+void splitTokenViews(std::u16string_view joined, std::vector<std::u16string_view>& out);
 
 }  // namespace vellam::knowledge

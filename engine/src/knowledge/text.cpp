@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace vellam::knowledge {
 namespace {
 
@@ -93,6 +97,12 @@ bool finalSigma(std::u16string_view s, std::size_t at, std::size_t width) {
 
 std::u16string lowerCase(std::u16string_view text) {
   std::u16string out;
+  lowerCaseInto(text, out);
+  return out;
+}
+
+void lowerCaseInto(std::u16string_view text, std::u16string& out) {
+  out.clear();
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const char16_t c = text[i];
@@ -126,7 +136,6 @@ std::u16string lowerCase(std::u16string_view text) {
     }
     i += static_cast<std::size_t>(width);
   }
-  return out;
 }
 
 bool isJsSpace(char16_t c) {
@@ -164,12 +173,19 @@ Units8 splat8(char16_t c) {
   return Units8{u, u, u, u, u, u, u, u};
 }
 
-// Whether any lane of a comparison result is set.
+// Whether any lane of a comparison result is set: one instruction in WebAssembly (v128.any_true),
+// where taking the halves out lane by lane costs more than the comparisons.
 template <typename Mask>
 bool anyLane(Mask m) {
+#if defined(__wasm_simd128__)
+  v128_t v;
+  std::memcpy(&v, &m, sizeof v);
+  return wasm_v128_any_true(v);
+#else
   std::uint64_t half[2];
   std::memcpy(half, &m, sizeof half);
   return (half[0] | half[1]) != 0;
+#endif
 }
 #endif
 

@@ -10,6 +10,8 @@ namespace vellam::knowledge {
 
 // Lower case of `text` as String.prototype.toLowerCase gives it.
 std::u16string lowerCase(std::u16string_view text);
+// The same into `out` (its storage reused).
+void lowerCaseInto(std::u16string_view text, std::u16string& out);
 
 // Whether a code unit is in JavaScript's /\s/ class.
 bool isJsSpace(char16_t c);

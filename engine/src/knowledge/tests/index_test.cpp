@@ -89,3 +89,40 @@ TEST(KnowledgeIndex, SlotsSharingBigramsKeepThemWhenOthersLeave) {
   index.put(1, u"章", u"李逵");
   EXPECT_DOUBLE_EQ(scoreOf(index, u"宋江", {u"宋江"}, 1), 0);
 }
+
+TEST(KnowledgeIndex, ScopeScoresAsTheSlotListDoes) {
+  // The scope holds slots across questions and edits: each question scores the index as it is
+  // then, in the scope's order, with the tokens split from their LF-joined form.
+  KnowledgeIndex index;
+  index.put(0, u"宋江", u"梁山 首领");
+  index.put(1, u"李逵", u"宋江 的兄弟");
+  index.put(2, u"Alpha", u"TEAM alpha 宋江");
+  index.setScope({2, 0, 7, 1, -1});
+  EXPECT_EQ(index.scopeScores(), std::vector<double>(5, 0.0));
+  const struct {
+    std::u16string_view question, joined;
+    std::vector<std::u16string> tokens;
+  } cases[] = {
+      {u"宋江和李逵", u"宋江和李逵", {u"宋江和李逵"}},
+      {u"ALPHA 宋江", u"alpha\n\n宋江\n", {u"alpha", u"宋江"}},
+      {u"宋江", u"", {}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> want = index.score(c.question, c.tokens, {2, 0, 7, 1, -1});
+    EXPECT_EQ(index.scoreScope(c.question, c.joined), want);
+  }
+  index.put(0, u"林冲", u"豹子头");
+  index.remove(2);
+  EXPECT_EQ(index.scoreScope(u"宋江", u"宋江"), index.score(u"宋江", {u"宋江"}, {2, 0, 7, 1, -1}));
+  index.setScope({1});
+  EXPECT_EQ(index.scoreScope(u"宋江", u"宋江"), index.score(u"宋江", {u"宋江"}, {1}));
+  EXPECT_GT(index.scopeScores()[0], 0);
+}
+
+TEST(KnowledgeIndex, TitleHoldingATokenWithWhitespaceStillCounts) {
+  // Whitespace leaves the bigrams, so such a token's bigrams are not held: the title is read anyway.
+  KnowledgeIndex index;
+  index.put(0, u"a b", u"");
+  index.put(1, u"xa bx", u"");
+  EXPECT_EQ(index.score(u"z", {u"a b"}, {0, 1}), (std::vector<double>{0.4 * 100, 0.4 * 50}));
+}

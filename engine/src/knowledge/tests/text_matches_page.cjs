@@ -100,7 +100,17 @@ const tokensOf = (q) => [...new Set(q.trim().toLowerCase().match(/[\u4e00-\u9fff
       const want = pageScore(q, tokens, e.title, e.text);
       assert.strictEqual(got[i], want, `score ${JSON.stringify({ q, e })}`);
     });
+    // The page's path: the scope set, question and tokens written as code units into the input area.
+    const joined = tokens.join('\n');
+    index.setScope(entries.map((_, i) => i));
+    const input = index.inputArea(q.length + joined.length);
+    for (let i = 0; i < q.length + joined.length; i++) input[i] = (q + joined).charCodeAt(i);
+    assert.strictEqual(index.scoreInput(q.length, joined.length), entries.length);
+    assert.deepStrictEqual(index.scores(), got, `scoped ${JSON.stringify(q)}`);
   }
+  // Lengths beyond the input area are refused.
+  assert.strictEqual(index.scoreInput(-1, 0), -1);
+  assert.strictEqual(index.scoreInput(index.inputArea(0).length, 1), -1);
   index.delete();
   console.log('knowledge text rules match the page');
 })().catch((e) => {

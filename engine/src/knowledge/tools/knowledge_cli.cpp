@@ -5,7 +5,11 @@
 //                                                  question in batches of `runs` calls; prints JSON
 //                                                  {chapters, units, buildMs, queryMs, queryCpuMs}:
 //                                                  per call, the median batch in wall and process
-//                                                  CPU time
+//                                                  CPU time. A call does what the page's does per
+//                                                  question: the scope (every chapter) is set once,
+//                                                  then each call splits the LF-joined tokens,
+//                                                  scores the scope and copies the scores out
+//                                                  into the caller's own (reused) array
 //   knowledge_cli lower                            lower-cases standard input (UTF-8)
 #include <algorithm>
 #include <chrono>
@@ -65,13 +69,9 @@ int main(int argc, char** argv) {
   if (cmd == "time" && argc >= 4) {
     const auto book = testkit::loadBook(testkit::corpusDir(), unitsArg(argc, argv, 4));
     const int runs = std::max(1, argc > 5 ? std::stoi(argv[5]) : 50);
-    std::vector<std::u16string> tokens;
     std::string list = argv[3];
-    for (std::size_t at = 0; at <= list.size();) {
-      const std::size_t comma = std::min(list.find(',', at), list.size());
-      if (comma > at) tokens.push_back(testkit::fromUtf8(list.substr(at, comma - at)));
-      at = comma + 1;
-    }
+    std::replace(list.begin(), list.end(), ',', '\n');
+    const std::u16string joined = testkit::fromUtf8(list);
     const std::u16string question = testkit::fromUtf8(argv[2]);
     KnowledgeIndex index;
     std::vector<int> slots;
@@ -82,16 +82,21 @@ int main(int argc, char** argv) {
       slots.push_back(static_cast<int>(i));
       units += book[i].text.size();
     }
+    index.setScope(slots);
     const auto t1 = Clock::now();
     // Sub-millisecond calls are timed in batches: 7 batches of `runs` calls after a warm-up batch.
     std::vector<double> wall, cpu;
+    std::vector<double> scores;
     double sink = 0;
     for (int batch = 0; batch < 8; ++batch) {
       const auto a = Clock::now();
       const double c = cpuMs();
       for (int r = 0; r < runs; ++r) {
-        const auto s = index.score(question, tokens, slots);
-        sink += s.empty() ? 0 : s[0];
+        const std::vector<double>& held = index.scoreScope(question, joined);
+        scores.assign(held.begin(), held.end());
+        // Keeps the copy, which nothing reads here, from being optimised away.
+        asm volatile("" : : "r"(scores.data()) : "memory");
+        sink += scores.empty() ? 0 : scores[0];
       }
       if (batch == 0) continue;
       cpu.push_back((cpuMs() - c) / runs);

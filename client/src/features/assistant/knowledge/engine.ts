@@ -37,12 +37,62 @@ interface SlotState {
   seen: number;
 }
 
+/**
+ * The page's scoring calls on one index. The scope (the slots to score, in entry order) is set
+ * only when it differs from the last; a question's code units go into the index's input area and
+ * the scores are copied out of its score storage into the scorer's own array, which the next
+ * question overwrites (retrieval reads the scores at once). The input area and the score storage
+ * are views over the module's memory: they lapse (length 0) when that memory grows, the score view
+ * also when the scope is set again, and are then asked for anew.
+ */
+export class IndexScorer {
+  private scope: Int32Array = new Int32Array(0);
+  private input: Uint16Array | null = null;
+  private out: Float64Array | null = null;
+  private result: Float64Array = new Float64Array(0);
+
+  constructor(readonly index: KnowledgeIndex) {}
+
+  /** Sets the slots to score (in entry order) when they differ from the last. */
+  useSlots(slots: Int32Array): void {
+    const same = slots.length === this.scope.length && slots.every((s, i) => s === this.scope[i]);
+    if (same) return;
+    this.index.setScope(slots);
+    this.scope = slots;
+    this.out = null;
+  }
+
+  /** Text scores of the scope's slots; `tokens` are the question's (lower-case, non-empty). */
+  score(question: string, tokens: readonly string[]): Float64Array {
+    let units = question.length + tokens.length;
+    for (const t of tokens) units += t.length;
+    let input = this.input;
+    if (!input || input.length < units) input = this.input = this.index.inputArea(Math.max(units, 256));
+    let at = 0;
+    for (let i = 0; i < question.length; i++) input[at++] = question.charCodeAt(i);
+    const questionUnits = at;
+    tokens.forEach((t, j) => {
+      if (j > 0) input[at++] = 10;
+      for (let i = 0; i < t.length; i++) input[at++] = t.charCodeAt(i);
+    });
+    const n = this.index.scoreInput(questionUnits, at - questionUnits);
+    if (n < 0) throw new Error('检索引擎的输入区与问题长度不符');
+    if (this.result.length !== n) this.result = new Float64Array(n);
+    if (n === 0) return this.result;
+    let out = this.out;
+    if (!out || out.length !== n) out = this.out = this.index.scores();
+    this.result.set(out);
+    return this.result;
+  }
+}
+
 /** Entries unseen for this many syncs leave the index (another scope's chapters, deleted records). */
 const SWEEP_AFTER = 64;
 
 /** One project's index and what each of its slots holds. */
 class ProjectIndex {
   readonly index: KnowledgeIndex;
+  readonly scorer: IndexScorer;
   private readonly slots = new Map<string, SlotState>();
   private free: number[] = [];
   private next = 0;
@@ -50,6 +100,7 @@ class ProjectIndex {
 
   constructor(e: KnowledgeEngine) {
     this.index = new e.KnowledgeIndex();
+    this.scorer = new IndexScorer(this.index);
   }
 
   /** Puts the entries whose title or text changed; returns their slots in entry order. */
@@ -106,7 +157,8 @@ const engineScorer: TextScorer = (question, tokens, entries, projectId) => {
   if (!engine) return pageScorer(question, tokens, entries, projectId);
   if (tokens.length === 0) return new Float64Array(entries.length);
   const idx = projectIndex(engine, projectId || '_');
-  return idx.index.score(question, tokens.join('\n'), idx.sync(entries));
+  idx.scorer.useSlots(idx.sync(entries));
+  return idx.scorer.score(question, tokens);
 };
 
 /** Uses an already loaded module (the Node build in benchmarks and tests). */

@@ -51,7 +51,10 @@ export function textScore(terms: QuestionTerms, entry: Pick<KnowledgeEntry, 'tit
   return 0.4 * k + 0.6 * b;
 }
 
-/** A scorer of many entries at once; the engine index is one, `pageScorer` the other. */
+/**
+ * A scorer of many entries at once; the engine index is one, `pageScorer` the other. Read the
+ * scores before the next question: the engine's scorer reuses its array.
+ */
 export type TextScorer = (question: string, tokens: readonly string[], entries: readonly KnowledgeEntry[], projectId: string) => Float64Array;
 
 export const pageScorer: TextScorer = (question, tokens, entries) => {
