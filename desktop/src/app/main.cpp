@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/acceleration.hpp"
+#include "app/accessibility.hpp"
 #include "app/command_groups.hpp"
 #include "core/cli.hpp"
 #include "platform/gtk/host.hpp"
@@ -31,5 +32,10 @@ int main(int argc, char** argv) {
     parsed.options.pageRoot = root.string();
   }
   vellam::app::chooseAccelerationPolicy();
+  if (vellam::gtk::openDisplay()) {
+    vellam::app::AccessibilitySignals signals = vellam::app::accessibilitySignalsFromEnvironment();
+    signals.displayProperty = vellam::gtk::rootWindowHasProperty("AT_SPI_BUS");
+    vellam::app::chooseAccessibilityPolicy(signals);
+  }
   return vellam::gtk::runHost(parsed.options, vellam::app::registerCommandGroups);
 }

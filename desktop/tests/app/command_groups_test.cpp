@@ -1,6 +1,7 @@
 // The composition root offers exactly the host's command table.
 #include "app/command_groups.hpp"
 #include "app/acceleration.hpp"
+#include "app/accessibility.hpp"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,36 @@ TEST(AccelerationPolicy, CompositingFollowsTheRenderNodeUnlessForced) {
   EXPECT_FALSE(app::chooseAccelerationPolicy(std::filesystem::path("/nonexistent"))) << "forced on";
   ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
   std::filesystem::remove_all(dir);
+}
+
+// Only a session where no accessibility bus can be running loses the bridge and the session bus.
+TEST(AccessibilityPolicy, LeavesOutOnlyWhatIsAbsent) {
+  using S = app::AccessibilitySignals;
+  const struct {
+    const char* what;
+    S signals;
+    bool leftOut;
+  } cases[] = {
+      {"nothing running", S{}, true},
+      {"session bus in the environment", S{.sessionBusAddress = true}, false},
+      {"session bus socket of the user", S{.runtimeBusSocket = true}, false},
+      {"accessibility bus address given", S{.busAddressGiven = true}, false},
+      {"display announces the accessibility bus", S{.displayProperty = true}, false},
+      {"bridge already chosen", S{.bridgeChosen = true}, false},
+  };
+  for (const auto& c : cases) {
+    ::unsetenv("NO_AT_BRIDGE");
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/kept", 1);
+    EXPECT_EQ(app::chooseAccessibilityPolicy(c.signals), c.leftOut) << c.what;
+    EXPECT_EQ(std::getenv("NO_AT_BRIDGE") != nullptr, c.leftOut) << c.what;
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), c.leftOut ? app::kNoSessionBus : "unix:path=/kept") << c.what;
+  }
+  ::unsetenv("NO_AT_BRIDGE");
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_FALSE(app::accessibilitySignalsFromEnvironment().sessionBusAddress);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus", 1);
+  EXPECT_TRUE(app::accessibilityReachable(app::accessibilitySignalsFromEnvironment()));
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace

@@ -56,5 +56,29 @@ TEST(StartupTraceTest, ReportsTheMainWindowOnce) {
   EXPECT_EQ(off.bootReady("studio", "studio"), "");
 }
 
+TEST(StartupTraceTest, MarksOnceOnTheProcessClockAndHandsTheReadyTimeOn) {
+  long long now = 100;
+  StartupTrace trace(true, [&now] { return now; });
+  std::vector<long long> ready;
+  trace.setOnMainReady([&ready](long long ms) { ready.push_back(ms); });
+  EXPECT_EQ(trace.mark("gtk-init"), "startup-mark gtk-init=100");
+  now = 150;
+  EXPECT_EQ(trace.mark("gtk-init"), "") << "a milestone is reported once";
+  // A page stamp of epoch 10'040 when the wall clock says 10'150 at process time 150: 40 ms in.
+  EXPECT_EQ(trace.markFromWallClock("page-bundle-evaluated", 10'040.4, 10'150.0), "startup-mark page-bundle-evaluated=40");
+  now = 900;
+  EXPECT_EQ(trace.bootReady("tool-correct", "studio"), "");
+  EXPECT_EQ(trace.bootReady("studio", "studio"), "boot-ready-ms=900");
+  EXPECT_EQ(trace.bootReady("studio", "studio"), "");
+  EXPECT_EQ(ready, std::vector<long long>{900});
+
+  StartupTrace off(false, [] { return 1LL; });
+  bool called = false;
+  off.setOnMainReady([&called](long long) { called = true; });
+  EXPECT_EQ(off.mark("gtk-init"), "");
+  EXPECT_EQ(off.bootReady("studio", "studio"), "");
+  EXPECT_FALSE(called);
+}
+
 }  // namespace
 }  // namespace vellam

@@ -19,7 +19,7 @@ import { flushEdits, homeScreen } from './contributions';
 import { showProjectManagerScreen, showWorkspaceScreen } from './screens';
 import { registerSettingsModule } from './settings-screen';
 import { installSidebarCollapse, renderSidebar, setSidebarNavigator } from './sidebar';
-import { finishBootSplash, startBootSplash } from './splash';
+import { finishBootSplash, splashShownAt, startBootSplash } from './splash';
 import { subscribeShellEvents } from './events';
 import { showAlert, showConfirm } from './dialogs';
 import { showToast } from './toast';
@@ -27,8 +27,12 @@ import { installUndoKeys } from './undo-keys';
 
 export const STARTUP_FAILURE_HINT = '可尝试刷新页面或重启应用；若问题持续，请在开发者工具的控制台查看详细错误。你的项目数据仍保存在本机。';
 
+/** A start-up milestone for the desktop host's start-up trace (and the browser's profiler). */
+const markStartup = (name: string) => performance.mark?.(`vellam:${name}`);
+
 async function chooseAndShowFirstScreen(): Promise<void> {
   await store.init();
+  markStartup('storage-open');
   store.loadProjects();
   const notice = store.libraryNotice();
   if (notice) void tellLibraryNotice(notice);
@@ -62,6 +66,7 @@ async function chooseAndShowFirstScreen(): Promise<void> {
       return;
     case 'manager':
       showHome();
+      markStartup('project-manager-shown');
   }
 }
 
@@ -104,7 +109,7 @@ export async function bootApplication(): Promise<void> {
   installAlertShim();
   installContextMenuSuppression();
   startDesktopChrome();
-  startBootSplash();
+  startBootSplash(undefined, splashShownAt());
   const role = pageParams().role;
   applyModulePopoutFrame(role);
   registerSettingsModule();
@@ -128,6 +133,7 @@ export async function bootApplication(): Promise<void> {
   else startModulePopoutMode(role);
 
   await finishBootSplash();
+  markStartup('boot-ready');
   if (HostBridge.isDesktop) {
     const r = await HostBridge.call(HOST_COMMANDS.bootReady);
     if (!r.ok) console.info('[host] boot_ready 未被宿主接受', r.error);

@@ -1,6 +1,6 @@
 // Boot splash (`vellamBootSplash`, static in the page). Progress creeps towards 86 % while the
 // application starts; finishing waits for fonts (at most 2800 ms), two frames and a minimum show
-// time of 520 ms, then fades the splash out and removes it 320 ms later.
+// time of 520 ms since it went on screen, then fades the splash out and removes it 320 ms later.
 //
 // A window that is not shown yet gets no frames (the desktop host shows it once the page says it
 // is ready), so the wait for frames is bounded by SPLASH_FRAME_WAIT_MS. The fading splash lets
@@ -38,12 +38,24 @@ function setStatus(text: string): void {
   if (s) s.textContent = text;
 }
 
-export function startBootSplash(now: () => number = () => performance.now()): void {
+/**
+ * When the splash went on screen, on the `performance.now()` clock: it is static markup, the first
+ * of the page, so it shows from the arrival of the document (the bundle runs later). Undefined
+ * where navigation timing is missing.
+ */
+export function splashShownAt(): number | undefined {
+  const nav = performance.getEntriesByType?.('navigation')[0] as PerformanceNavigationTiming | undefined;
+  return nav && nav.responseEnd > 0 ? nav.responseEnd : undefined;
+}
+
+/** Starts the splash; its minimum show time counts from `shownAt` when it was on screen earlier. */
+export function startBootSplash(now: () => number = () => performance.now(), shownAt?: number): void {
   if (state) return;
   const root = document.documentElement;
   root.classList.add('vellam-booting');
   root.classList.remove('vellam-boot-ready');
-  state = { start: now(), progress: 0, finishing: false };
+  const t = now();
+  state = { start: shownAt !== undefined && shownAt < t ? shownAt : t, progress: 0, finishing: false };
   setStatus('正在准备创作界面…');
   setProgress(8);
   state.timer = setInterval(() => {
@@ -67,6 +79,7 @@ export function finishBootSplash(now: () => number = () => performance.now()): P
     const fonts = document.fonts?.ready ?? Promise.resolve();
     await Promise.race([fonts.catch(() => undefined), sleep(SPLASH_FONT_WAIT_MS)]);
     await Promise.race([nextFrame().then(nextFrame), sleep(SPLASH_FRAME_WAIT_MS)]);
+    performance.mark?.('vellam:frames-drawn'); // two frames (or the wait for them) since the first screen
     const left = SPLASH_MIN_MS - (now() - s.start);
     if (left > 0) await sleep(left);
     setStatus('即将进入…');

@@ -3,8 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+
+#include <nlohmann/json.hpp>
 
 #include "commands/host_services.hpp"
 #include "core/app_config.hpp"
@@ -12,6 +15,7 @@
 #include "core/csp.hpp"
 #include "core/grants.hpp"
 #include "core/startup.hpp"
+#include "core/startup_trace.hpp"
 #include "platform/gtk/command_channel.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/embedded.hpp"
@@ -59,14 +63,78 @@ void setDefaultIcon() {
   g_list_free_full(icons, g_object_unref);
 }
 
+void printTrace(const std::string& line) {
+  if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// The page's start-up: navigation timing and its own `vellam:` performance marks, stamped on the
+// wall clock so the host can place them on its own timeline.
+constexpr const char* kPageMarksScript = R"js((() => {
+  const origin = performance.timeOrigin;
+  const marks = [['navigation-start', 0]];
+  const nav = performance.getEntriesByType('navigation')[0];
+  if (nav) marks.push(['document-received', nav.responseEnd], ['dom-interactive', nav.domInteractive]);
+  for (const m of performance.getEntriesByType('mark')) {
+    if (m.name.startsWith('vellam:')) marks.push([m.name.slice(7), m.startTime]);
+  }
+  return marks.map(([name, t]) => [name, origin + t]);
+})())js";
+
+// Once the main page reports ready: prints its marks as "page-<name>", then the trace's end.
+void readPageMarksWhenReady(StartupTrace& trace, GtkWindowSystem& windows, GtkScheduler& scheduler,
+                            const std::string& mainLabel) {
+  trace.setOnMainReady([&trace, &windows, &scheduler, mainLabel](long long ms) {
+    printTrace(trace.markAt("boot-ready", ms));
+    scheduler.postToUi([&trace, &windows, mainLabel] {
+      HostWindow* window = windows.hostWindow(mainLabel);
+      if (!window) return printTrace("startup-trace-end");
+      window->evaluateJson(kPageMarksScript, [&trace](std::optional<std::string> json) {
+        const double nowEpochMs = static_cast<double>(g_get_real_time()) / 1000.0;
+        const auto marks = nlohmann::json::parse(json.value_or("[]"), nullptr, false);
+        if (marks.is_array()) {
+          for (const auto& m : marks) {
+            if (m.is_array() && m.size() == 2 && m[0].is_string() && m[1].is_number()) {
+              printTrace(trace.markFromWallClock("page-" + m[0].get<std::string>(), m[1].get<double>(), nowEpochMs));
+            }
+          }
+        }
+        printTrace("startup-trace-end");
+      });
+    });
+  });
+}
+
 }  // namespace
 
+bool openDisplay() {
+  gdk_set_allowed_backends("x11");
+  return gdk_init_check(nullptr, nullptr);
+}
+
+bool rootWindowHasProperty(const char* name) {
+  GdkWindow* root = gdk_get_default_root_window();
+  if (!root) return false;
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  const bool present = gdk_property_get(root, gdk_atom_intern(name, FALSE), GDK_NONE, 0, 1, FALSE, &type, &format,
+                                        &length, &data) &&
+                       type != GDK_NONE;
+  g_free(data);
+  return present;
+}
+
 int runHost(const CommandLine& options, const RegisterCommands& registerCommands) {
+  const char* traceEnv = std::getenv("VELLAM_TRACE_STARTUP");
+  StartupTrace trace(traceEnv && std::string(traceEnv) == "1", processUptimeMs);
+  printTrace(trace.mark("host-start"));
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
     fatal("无法连接到 X11 图形界面（请检查 DISPLAY）", false);
     return 1;
   }
+  printTrace(trace.mark("gtk-init"));
   g_set_prgname("com.vellam.studio");
   g_set_application_name("栖文");
 
@@ -96,6 +164,7 @@ int runHost(const CommandLine& options, const RegisterCommands& registerCommands
   }
 
   WebKitWebContext* context = createWebContext(schemes);
+  printTrace(trace.mark("web-context"));
   GtkScheduler scheduler(kCommandWorkers);
   CommandRegistry registry;
   CommandRouter router(registry, defaultGrantPatterns(), config.appOrigin);
@@ -110,6 +179,11 @@ int runHost(const CommandLine& options, const RegisterCommands& registerCommands
   env.onMessage = [&channel](HostWindow& w, const std::string& json, JSCContext* ctx, WebKitScriptMessageReply* r) {
     channel.handle(w, json, ctx, r);
   };
+  if (trace.enabled()) {
+    env.onMilestone = [&trace, &config](const std::string& label, const char* milestone) {
+      if (label == config.mainLabel) printTrace(trace.mark(milestone));
+    };
+  }
   GtkWindowSystem windows(scheduler, env);
   windows.setOnWindowGone([&config](const std::string& label) {
     if (label == config.mainLabel) gtk_main_quit();
@@ -117,8 +191,7 @@ int runHost(const CommandLine& options, const RegisterCommands& registerCommands
   GtkDialogs dialogs(scheduler);
   dialogs.setParentLookup([&windows](const std::string& label) { return windows.nativeWindow(label); });
 
-  const char* traceEnv = std::getenv("VELLAM_TRACE_STARTUP");
-  StartupTrace trace(traceEnv && std::string(traceEnv) == "1", processUptimeMs);
+  if (trace.enabled()) readPageMarksWhenReady(trace, windows, scheduler, config.mainLabel);
   LibsecretStore secrets;
   const TestFaults faults(options.testFaults);
   LaunchRaise launchRaise;
@@ -130,6 +203,7 @@ int runHost(const CommandLine& options, const RegisterCommands& registerCommands
     fatal(*error, true);
     return 1;
   }
+  printTrace(trace.mark("window-shown"));
   gtk_main();
 
   scheduler.shutDown();

@@ -7,6 +7,13 @@
 
 namespace vellam::gtk {
 
+// Opens the X11 display ahead of the toolkit, so that settings GTK reads at initialisation can
+// depend on the display. False when it cannot be opened (runHost then reports it).
+bool openDisplay();
+
+// Whether the display's root window carries the property `name` (after openDisplay).
+bool rootWindowHasProperty(const char* name);
+
 // Returns the process exit code.
 int runHost(const CommandLine& options, const RegisterCommands& registerCommands);
 

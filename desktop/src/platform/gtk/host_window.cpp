@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+
 #include "core/secret_token.hpp"
 #include "core/url.hpp"
 #include "platform/gtk/resize_border.hpp"
@@ -90,6 +92,10 @@ HostWindow::HostWindow(const WindowSpec& spec, const HostWindowEnv& env)
   g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowState), this);
   if (onFocus_) g_signal_connect(window_, "focus-in-event", G_CALLBACK(onFocusIn), this);
+  if (env_.onMilestone) {
+    g_signal_connect(window_, "map-event", G_CALLBACK(onMapEvent), this);
+    drawHandler_ = g_signal_connect_after(webview_, "draw", G_CALLBACK(onWebViewDraw), this);
+  }
   gtk_widget_realize(GTK_WIDGET(window_));
 
   webkit_web_view_load_uri(webview_, spec.url.c_str());
@@ -308,6 +314,47 @@ void HostWindow::onDestroy(GtkWidget*, gpointer data) {
 void HostWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<HostWindow*>(data);
   if (event == WEBKIT_LOAD_STARTED && self->env_.onPageGone) self->env_.onPageGone(self->label_);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: self->milestone("load-started"); break;
+    case WEBKIT_LOAD_COMMITTED:
+      self->committed_ = true;
+      self->milestone("load-committed");
+      break;
+    case WEBKIT_LOAD_FINISHED: self->milestone("load-finished"); break;
+    default: break;
+  }
+}
+
+void HostWindow::milestone(const char* name) {
+  if (env_.onMilestone) env_.onMilestone(label_, name);
+}
+
+gboolean HostWindow::onMapEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<HostWindow*>(data)->milestone("window-mapped");
+  return FALSE;
+}
+
+gboolean HostWindow::onWebViewDraw(GtkWidget*, cairo_t*, gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  if (!self->committed_) return FALSE;
+  self->milestone("first-draw");
+  g_signal_handler_disconnect(self->webview_, self->drawHandler_);
+  self->drawHandler_ = 0;
+  return FALSE;
+}
+
+void HostWindow::evaluateJson(const std::string& script, std::function<void(std::optional<std::string>)> done) {
+  using Done = std::function<void(std::optional<std::string>)>;
+  auto finish = [](GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Done> callback(static_cast<Done*>(data));
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    char* json = value ? jsc_value_to_json(value, 0) : nullptr;
+    (*callback)(json ? std::optional<std::string>(json) : std::nullopt);
+    g_free(json);
+    if (value) g_object_unref(value);
+  };
+  webkit_web_view_evaluate_javascript(webview_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, finish, new Done(std::move(done)));
 }
 
 // ---- page events ------------------------------------------------------------------------------

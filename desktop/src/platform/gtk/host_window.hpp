@@ -29,6 +29,9 @@ struct HostWindowEnv {
   std::function<void(const std::string& label)> onDestroyed;
   std::function<void(const std::string& label)> onPageGone;  // navigation, crash or destruction
   std::function<void(const std::string& url, const std::string& label)> openExternal;
+  // Start-up milestones of a window's first page: "load-started", "load-committed",
+  // "load-finished", "window-mapped" and "first-draw" (the web view's first draw after commit).
+  std::function<void(const std::string& label, const char* milestone)> onMilestone;
 };
 
 class HostWindow {
@@ -44,6 +47,8 @@ class HostWindow {
   GtkWindow* window() const { return window_; }
   std::string currentUri() const;
   void load(const std::string& url);
+  // Runs `script` in the page and hands its value as JSON to `done` (nullopt on failure).
+  void evaluateJson(const std::string& script, std::function<void(std::optional<std::string>)> done);
   // Hears every change of the inner size (logical pixels) and whether the window is maximised.
   void setOnResized(std::function<void(double width, double height, bool maximized)> listener);
 
@@ -74,6 +79,9 @@ class HostWindow {
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean onMapEvent(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean onWebViewDraw(GtkWidget*, cairo_t*, gpointer self);
+  void milestone(const char* name);
 
   std::string pageApiScript() const;
   void requestClose();
@@ -96,6 +104,8 @@ class HostWindow {
   guint closeTimer_ = 0;
   GCancellable* closeCancel_ = nullptr;
   int crashReloads_ = 0;
+  bool committed_ = false;
+  gulong drawHandler_ = 0;
 };
 
 }  // namespace vellam::gtk

@@ -42,6 +42,9 @@ class GtkWindowSystem final : public WindowSystem {
     return w ? w->window() : nullptr;
   }
 
+  // The live window with this label, else null (main loop only).
+  HostWindow* hostWindow(const std::string& label) { return find(label); }
+
   // Called when the window with this label is gone; `studio`'s going ends the main loop.
   void setOnWindowGone(std::function<void(const std::string& label)> handler);
 
