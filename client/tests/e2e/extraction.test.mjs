@@ -3,15 +3,13 @@
 // chapter, writes characters, settings, outline cards, relations and a location draft, and shows
 // its report; the full-text search questionnaire goes back and forward. Screenshots go to
 // $VELLAM_SCREENSHOTS.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { SHOTS, bootPage, launch, serve, watchErrors } from './harness.mjs';
-import { startService } from './service-fixture.mjs';
+import { SHOTS, bootPage } from './harness.mjs';
 import { readStoredProjects } from './stored-library.mjs';
-import { putScript as putUpstreamScript, signUp, startFakeUpstream, upstreamRequests, useUpstream } from './upstream-fixture.mjs';
+import { assistantStack, putScript as putUpstreamScript, signUp, upstreamRequests } from './upstream-fixture.mjs';
 
 const EMAIL = 'extract@example.cn';
 const PASSWORD = 'qingshan-2025';
@@ -41,7 +39,6 @@ const REPLY = '```json\n' + JSON.stringify({
 }, null, 1).replace(/\]\n\}$/, '],\n}') + '\n```';
 
 let server;
-let browser;
 let service;
 let upstream;
 let work;
@@ -76,24 +73,7 @@ async function storedUntil(check) {
   throw new Error('the stored project never reached the expected state');
 }
 
-before(async () => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-extract-e2e-'));
-  server = await serve();
-  service = await startService(server.url);
-  upstream = await startFakeUpstream();
-  useUpstream(service, upstream);
-  browser = await launch();
-  await browser.context.addInitScript((base) => localStorage.setItem('vellam_api_base', `${base}/`), service.base);
-  page = await browser.context.newPage();
-  errors = watchErrors(page);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  service?.child.kill('SIGTERM');
-  upstream?.child.kill('SIGTERM');
-});
+assistantStack('vellam-extract-e2e-', (stack) => ({ work, server, service, upstream, page, errors } = stack));
 
 describe('chapter extraction and questionnaires', () => {
   it('signs in and opens the chapter', async () => {

@@ -3,16 +3,14 @@
 // "导入后进行智能归纳" on; outline, settings and characters are induced segment by segment, a failed
 // segment is listed and run again, and the drafts appear in the board, the setting tree and the
 // cast. Screenshots go to $VELLAM_SCREENSHOTS.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { SHOTS, bootPage, launch, serve, watchErrors } from './harness.mjs';
-import { startService } from './service-fixture.mjs';
+import { SHOTS, bootPage } from './harness.mjs';
 import { readStoredProjects } from './stored-library.mjs';
-import { putScript, signUp, startFakeUpstream, upstreamRequests, useUpstream } from './upstream-fixture.mjs';
+import { assistantStack, putScript, signUp, upstreamRequests } from './upstream-fixture.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const corpus = path.resolve(here, '../../../../shared/corpus/西游记.txt');
@@ -21,7 +19,6 @@ const PASSWORD = 'qingshan-2025';
 const BOOK = '西游';
 
 let server;
-let browser;
 let service;
 let upstream;
 let work;
@@ -50,25 +47,7 @@ const CHARACTERS = [
   '## 须菩提祖师\n定位：灵台方寸山道场之主\n关系：孙悟空（徒弟）',
 ];
 
-before(async () => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'vellam-induct-e2e-'));
-  server = await serve();
-  service = await startService(server.url);
-  upstream = await startFakeUpstream();
-  useUpstream(service, upstream);
-  browser = await launch();
-  await browser.context.addInitScript((base) => localStorage.setItem('vellam_api_base', `${base}/`), service.base);
-  page = await browser.context.newPage();
-  errors = watchErrors(page);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  service?.child.kill('SIGTERM');
-  upstream?.child.kill('SIGTERM');
-  fs.rmSync(work, { recursive: true, force: true });
-});
+assistantStack('vellam-induct-e2e-', (stack) => ({ work, server, service, upstream, page, errors } = stack));
 
 describe('induction after a smart import', { skip: fs.existsSync(corpus) ? false : '语料不存在' }, () => {
   it('signs in and offers induction in the import dialog', async () => {

@@ -1,11 +1,15 @@
 // The scripted AI upstream of the service's tests for browser tests of the assistant: starting
 // it, pointing a test service at it, replacing its script and reading the requests it received;
-// and a new account signed in through the page.
+// a new account signed in through the page; and the whole set-up of such a test file.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { codeFromLog, serviceBinary } from './service-fixture.mjs';
+import { launch, serve, watchErrors } from './harness.mjs';
+import { codeFromLog, serviceBinary, startService } from './service-fixture.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const server = path.resolve(here, '../../../service/tests/fake_upstream/server.py');
@@ -55,4 +59,34 @@ export async function signUp(page, service, email, password) {
   await page.check('#userRegAgree');
   await page.click('#userRegSubmitBtn');
   await page.waitForSelector('#pmUserSession');
+}
+
+/**
+ * For a test file: before its tests, the built page served, the real service (SQLite in a temp
+ * folder) pointed at a fresh scripted upstream, and a Chromium page whose service address is that
+ * service; after them, all of it stopped and the temp folder (`work`, named from `prefix`)
+ * removed. `ready` receives the filled-in set-up inside the same hook (hooks of the file's top
+ * level may run side by side, so a second hook could not wait for this one).
+ */
+export function assistantStack(prefix, ready) {
+  const stack = {};
+  before(async () => {
+    stack.work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    stack.server = await serve();
+    stack.service = await startService(stack.server.url);
+    stack.upstream = await startFakeUpstream();
+    useUpstream(stack.service, stack.upstream);
+    stack.browser = await launch();
+    await stack.browser.context.addInitScript((base) => localStorage.setItem('vellam_api_base', `${base}/`), stack.service.base);
+    stack.page = await stack.browser.context.newPage();
+    stack.errors = watchErrors(stack.page);
+    ready(stack);
+  });
+  after(async () => {
+    await stack.browser?.close();
+    await stack.server?.close();
+    stack.service?.child.kill('SIGTERM');
+    stack.upstream?.child.kill('SIGTERM');
+    if (stack.work) fs.rmSync(stack.work, { recursive: true, force: true });
+  });
 }
