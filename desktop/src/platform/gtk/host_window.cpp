@@ -437,4 +437,8 @@ void HostWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTer
   webkit_web_view_reload(view);
 }
 
+const HostWindow* HostWindow::ofWebView(WebKitWebView* view) {
+  return view ? static_cast<const HostWindow*>(g_object_get_data(G_OBJECT(view), kWindowKey)) : nullptr;
+}
+
 }  // namespace vellam::gtk

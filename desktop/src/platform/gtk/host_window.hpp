@@ -42,6 +42,8 @@ class HostWindow {
   HostWindow& operator=(const HostWindow&) = delete;
 
   const std::string& label() const { return label_; }
+  // The window showing this web view, or null when it is none of ours (or already closing).
+  static const HostWindow* ofWebView(WebKitWebView* view);
   const std::string& token() const { return token_; }
   bool alive() const { return window_ != nullptr; }
   GtkWindow* window() const { return window_; }

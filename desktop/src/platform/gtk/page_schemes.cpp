@@ -49,8 +49,6 @@ void respond(WebKitURISchemeRequest* request, PageResponse r, const SchemeState&
 // so neither a slow page nor a slow disk holds up the main loop.
 
 constexpr gsize kReadChunk = 1 << 20;
-// Set on each window's web view by HostWindow: the window it belongs to.
-constexpr const char* kWindowKey = "vellam-host-window";
 
 PageResponse jsonReply(int status, std::string body) { return {status, "application/json; charset=utf-8", std::move(body)}; }
 
@@ -134,7 +132,7 @@ backups::RouteRequest describe(WebKitURISchemeRequest* request, std::string_view
   r.method = method ? method : "GET";
   r.path = path;
   if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
-    if (const auto* window = static_cast<const HostWindow*>(g_object_get_data(G_OBJECT(view), kWindowKey))) {
+    if (const HostWindow* window = HostWindow::ofWebView(view)) {
       r.windowLabel = window->label();
     }
     const char* uri = webkit_web_view_get_uri(view);
